@@ -1,0 +1,210 @@
+#include "platform/SoundPlayer.h"
+
+#include <fcntl.h>
+#include <pulse/channelmap.h>
+#include <pulse/sample.h>
+#include <pulse/simple.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Small enough that a stop is heard within a few ms, large enough to ride out a busy moment.
+constexpr pa_usec_t kServerBufferUsec = 50'000;
+constexpr int kChunksPerSecond = 100;
+// How long a new sound waits for the previous stream to close before it plays anyway.
+constexpr auto kHandOverWait = std::chrono::milliseconds(300);
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+struct SndFileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+
+struct PulseCloser {
+    void operator()(pa_simple* stream) const { pa_simple_free(stream); }
+};
+
+class WorkerCount {
+public:
+    explicit WorkerCount(std::atomic<int>& count) : m_count(count) {}
+    ~WorkerCount() { --m_count; }
+    WorkerCount(const WorkerCount&) = delete;
+    WorkerCount& operator=(const WorkerCount&) = delete;
+
+private:
+    std::atomic<int>& m_count;
+};
+
+// Opens the path without blocking (a named pipe would) and only if it is a regular file.
+int openRegularFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool isRegularFile(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Decoded float data may hold anything a file claims; keep it within what the server expects.
+void sanitize(float* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const float value = samples[i];
+        samples[i] = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+    }
+}
+
+}  // namespace
+
+bool sndPlaySound(const char* name, unsigned flags) {
+    if (name == nullptr || *name == '\0') {
+        SoundPlayer::instance().stop();
+        return true;
+    }
+    return SoundPlayer::instance().play(QByteArray(name), (flags & SND_LOOP) != 0);
+}
+
+SoundPlayer& SoundPlayer::instance() {
+    // Never destroyed: detached workers may still run while the program exits.
+    static SoundPlayer* player = new SoundPlayer;
+    return *player;
+}
+
+bool SoundPlayer::play(const QByteArray& path, bool loop) {
+    const std::uint64_t generation = ++m_shared->generation;
+    m_shared->streamClosed.notify_all();
+    if (!isRegularFile(path.constData()))
+        return false;
+    ++m_shared->workers;
+    try {
+        std::thread(&SoundPlayer::run, m_shared, generation, path, loop).detach();
+    } catch (const std::system_error&) {
+        --m_shared->workers;
+        return false;
+    }
+    return true;
+}
+
+void SoundPlayer::stop() {
+    ++m_shared->generation;
+    m_shared->streamClosed.notify_all();
+}
+
+int SoundPlayer::runningWorkers() const {
+    return m_shared->workers.load();
+}
+
+void SoundPlayer::run(std::shared_ptr<Shared> shared, std::uint64_t generation, QByteArray path,
+                      bool loop) {
+    WorkerCount count(shared->workers);
+    auto stale = [&] { return shared->generation.load() != generation; };
+
+    FileDescriptor fd(openRegularFile(path.constData()));
+    if (fd.get() < 0)
+        return;
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
+    if (!file || info.frames <= 0)
+        return;
+
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = static_cast<std::uint32_t>(std::max(info.samplerate, 0));
+    spec.channels = static_cast<std::uint8_t>(std::clamp(info.channels, 0, 255));
+    if (info.channels < 1 || info.channels > static_cast<int>(PA_CHANNELS_MAX) ||
+        !pa_sample_spec_valid(&spec))
+        return;
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &spec));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+
+    // One stream at a time: let the previous sound flush and close before this one starts.
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->streamClosed.wait_for(lock, kHandOverWait,
+                                      [&] { return shared->openStreams == 0 || stale(); });
+        if (stale())
+            return;
+        ++shared->openStreams;
+    }
+    auto closeStream = [&] {
+        {
+            std::lock_guard lock(shared->mutex);
+            --shared->openStreams;
+        }
+        shared->streamClosed.notify_all();
+    };
+
+    int error = 0;
+    // May block for as long as the server does not answer; only this worker waits for it.
+    std::unique_ptr<pa_simple, PulseCloser> stream(
+        pa_simple_new(nullptr, "KELVOR Console Simulator", PA_STREAM_PLAYBACK, nullptr, "hum",
+                      &spec, &map, &attr, &error));
+    if (!stream) {
+        closeStream();
+        return;
+    }
+
+    const sf_count_t chunkFrames = std::max<sf_count_t>(1, spec.rate / kChunksPerSecond);
+    std::vector<float> buffer(static_cast<std::size_t>(chunkFrames) * spec.channels);
+    sf_count_t framesThisPass = 0;
+    bool failed = false;
+    // The file stays open and is rewound at its end, so the loop has no gap.
+    while (!stale()) {
+        const sf_count_t frames = sf_readf_float(file.get(), buffer.data(), chunkFrames);
+        if (frames <= 0) {
+            if (!loop || framesThisPass == 0 || sf_seek(file.get(), 0, SEEK_SET) < 0)
+                break;
+            framesThisPass = 0;
+            continue;
+        }
+        framesThisPass += frames;
+        const std::size_t samples = static_cast<std::size_t>(frames) * spec.channels;
+        sanitize(buffer.data(), samples);
+        if (pa_simple_write(stream.get(), buffer.data(), samples * sizeof(float), &error) < 0) {
+            failed = true;
+            break;
+        }
+    }
+    if (stale())
+        pa_simple_flush(stream.get(), &error);
+    else if (!failed)
+        pa_simple_drain(stream.get(), &error);
+    stream.reset();
+    closeStream();
+}

@@ -1,0 +1,121 @@
+#include "PulseSink.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+bool runPactl(const QStringList& arguments, QString* output) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), arguments);
+    if (!pactl.waitForFinished(10000) || pactl.exitStatus() != QProcess::NormalExit ||
+        pactl.exitCode() != 0) {
+        if (output)
+            *output = QString::fromLocal8Bit(pactl.readAllStandardError());
+        return false;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(pactl.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+}  // namespace
+
+PulseSink::~PulseSink() {
+    finish();
+}
+
+QString PulseSink::serverAddress() {
+    return qEnvironmentVariable("PULSE_SERVER");
+}
+
+bool PulseSink::servicesRequired() {
+    return qEnvironmentVariable("KELVOR_REQUIRE_SERVICES") == u"1";
+}
+
+bool PulseSink::start(QString* error) {
+    m_sinkName = QStringLiteral("kelvor_test_%1").arg(QCoreApplication::applicationPid());
+    if (!runPactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                   QStringLiteral("sink_name=") + m_sinkName},
+                  &m_module)) {
+        *error = QStringLiteral("pactl load-module failed: ") + m_module;
+        m_module.clear();
+        return false;
+    }
+    qputenv("PULSE_SINK", m_sinkName.toUtf8());
+
+    m_recorder.setProcessChannelMode(QProcess::SeparateChannels);
+    m_recorder.start(QStringLiteral("parec"),
+                     {QStringLiteral("-d"), m_sinkName + QStringLiteral(".monitor"),
+                      QStringLiteral("--latency-msec=20"), QStringLiteral("--raw"),
+                      QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                      QStringLiteral("--rate=%1").arg(sampleRate)});
+    if (!m_recorder.waitForStarted(5000)) {
+        *error = QStringLiteral("parec did not start");
+        return false;
+    }
+    // A fresh sink delivers its first recording in one late block.
+    const QDeadlineTimer deadline(10000);
+    while (samples().isEmpty() && !deadline.hasExpired())
+        m_recorder.waitForReadyRead(100);
+    if (m_samples.isEmpty()) {
+        *error = QStringLiteral("parec delivered nothing");
+        return false;
+    }
+    return true;
+}
+
+void PulseSink::finish() {
+    if (m_recorder.state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(m_recorder.processId()), SIGINT);
+        if (!m_recorder.waitForFinished(3000)) {
+            m_recorder.kill();
+            m_recorder.waitForFinished(3000);
+        }
+    }
+    if (!m_module.isEmpty()) {
+        runPactl({QStringLiteral("unload-module"), m_module}, nullptr);
+        m_module.clear();
+    }
+}
+
+const QVector<qint16>& PulseSink::samples() {
+    m_pending += m_recorder.readAllStandardOutput();
+    const qsizetype whole = m_pending.size() / 2;
+    const qsizetype old = m_samples.size();
+    m_samples.resize(old + whole);
+    std::memcpy(m_samples.data() + old, m_pending.constData(), static_cast<size_t>(whole) * 2);
+    m_pending.remove(0, whole * 2);
+    return m_samples;
+}
+
+qsizetype PulseSink::firstSound(qsizetype from, qsizetype to) {
+    to = std::min(to, m_samples.size());
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to; ++i) {
+        if (!silent(m_samples[i]))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype PulseSink::lastSound(qsizetype from, qsizetype to) {
+    to = std::min(to, m_samples.size());
+    for (qsizetype i = to - 1; i >= std::max<qsizetype>(from, 0); --i) {
+        if (!silent(m_samples[i]))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype PulseSink::longestSilence(qsizetype from, qsizetype to) {
+    to = std::min(to, m_samples.size());
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to; ++i) {
+        run = silent(m_samples[i]) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}

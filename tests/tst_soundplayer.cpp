@@ -1,0 +1,374 @@
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <csignal>
+#include <vector>
+
+#include "platform/SoundPlayer.h"
+#include "support/PulseSink.h"
+
+namespace {
+
+constexpr unsigned kLoopFlags = SND_ASYNC | SND_LOOP;
+
+// Writes a sine tone (or silence at amplitude 0) in the given libsndfile format.
+bool writeTone(const QString& path, int format, double seconds, double amplitude = 0.5,
+               int rate = 44100) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return false;
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        samples[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    const sf_count_t written = sf_writef_float(file, samples.data(), sf_count_t(frames));
+    sf_close(file);
+    return written == sf_count_t(frames);
+}
+
+// True when the server named by PULSE_SERVER has a playing stream.
+bool serverHasStream() {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    return pactl.waitForFinished(5000) && !pactl.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+class TestSoundPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void loopIsGaplessAndStopSilences();
+    void files_data();
+    void files();
+    void noNameStops_data();
+    void noNameStops();
+    void newPlayReplacesOld();
+    void changedFileIsReadAgain();
+    void noServerIsSilence();
+    void stuckServerNeverBlocksCaller();
+
+private:
+    bool requireServer();
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    // Records for the given time from now on; returns where the recording stood at the start, or
+    // -1 when the recording stalled.
+    qsizetype recordFor(int milliseconds);
+    void waitForWorkers();
+
+    QTemporaryDir m_dir;
+    PulseSink m_sink;
+    bool m_haveSink = false;
+    QString m_setupError;
+    QString m_tone;
+};
+
+void TestSoundPlayer::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_tone = path(QStringLiteral("hum.wav"));
+    QVERIFY(writeTone(m_tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.4));
+    if (PulseSink::serverAddress().isEmpty())
+        m_setupError = QStringLiteral("PULSE_SERVER is not set");
+    else
+        m_haveSink = m_sink.start(&m_setupError);
+}
+
+void TestSoundPlayer::cleanup() {
+    sndPlaySound(nullptr, SND_ASYNC);
+    waitForWorkers();
+}
+
+void TestSoundPlayer::cleanupTestCase() {
+    m_sink.finish();
+}
+
+bool TestSoundPlayer::requireServer() {
+    if (m_haveSink)
+        return true;
+    if (PulseSink::servicesRequired())
+        qCritical("no sound server: %s", qPrintable(m_setupError));
+    return false;
+}
+
+#define REQUIRE_SERVER()                                            \
+    do {                                                            \
+        if (!requireServer()) {                                     \
+            if (PulseSink::servicesRequired())                      \
+                QFAIL("a sound server is required");                \
+            QSKIP("no sound server (start one, set PULSE_SERVER)"); \
+        }                                                           \
+    } while (false)
+
+qsizetype TestSoundPlayer::recordFor(int milliseconds) {
+    const qsizetype start = m_sink.position();
+    const qsizetype end = start + PulseSink::samplesFor(milliseconds);
+    if (!QTest::qWaitFor([&] { return m_sink.position() >= end; }, milliseconds + 5000))
+        return -1;
+    return start;
+}
+
+void TestSoundPlayer::waitForWorkers() {
+    QTRY_COMPARE_WITH_TIMEOUT(SoundPlayer::instance().runningWorkers(), 0, 10000);
+}
+
+void TestSoundPlayer::loopIsGaplessAndStopSilences() {
+    REQUIRE_SERVER();
+    const qsizetype played = m_sink.position();
+    QVERIFY(sndPlaySound(m_tone.toUtf8().constData(), kLoopFlags));
+    QVERIFY(recordFor(2600) >= 0);
+    const qsizetype stopped = m_sink.position();
+    QVERIFY(sndPlaySound(nullptr, SND_ASYNC));
+    QVERIFY(recordFor(600) >= 0);
+
+    const qsizetype start = m_sink.firstSound(played, stopped);
+    QVERIFY2(start >= 0, "nothing was heard");
+    QVERIFY(start - played < PulseSink::samplesFor(500));
+    // Five times round the 0.4 s file with no gap longer than 5 ms.
+    const qsizetype gap = m_sink.longestSilence(start, start + PulseSink::samplesFor(2000));
+    QVERIFY2(gap < PulseSink::samplesFor(5),
+             qPrintable(QStringLiteral("gap of %1 samples").arg(gap)));
+
+    const qsizetype last = m_sink.lastSound(stopped, m_sink.position());
+    qInfo("sound ended %.1f ms of recording after the stop call",
+          double(last - stopped) * 1000.0 / PulseSink::sampleRate);
+    QVERIFY(last < stopped + PulseSink::samplesFor(150));
+    QCOMPARE(m_sink.firstSound(stopped + PulseSink::samplesFor(150), m_sink.position()), -1);
+}
+
+void TestSoundPlayer::files_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("audible");
+    QVERIFY(m_dir.isValid());
+
+    struct Encoding {
+        const char* row;
+        const char* file;
+        int format;
+    };
+    const Encoding encodings[] = {
+        {"8-bit PCM", "u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+        {"16-bit PCM", "s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"24-bit PCM", "s24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"32-bit float", "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"extensible format", "extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        {"IMA ADPCM", "ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+        {"Microsoft ADPCM", "msadpcm.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM},
+    };
+    for (const Encoding& encoding : encodings) {
+        const QString file = path(QString::fromLatin1(encoding.file));
+        QVERIFY(writeTone(file, encoding.format, 0.4));
+        QTest::newRow(encoding.row) << file << true << true;
+    }
+
+    const QString whole = path(QStringLiteral("whole.wav"));
+    QVERIFY(writeTone(whole, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.4));
+    QFile wholeFile(whole);
+    QVERIFY(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wholeFile.readAll();
+    QVERIFY(writeBytes(path(QStringLiteral("header-cut.wav")), bytes.left(30)));
+    QVERIFY(writeBytes(path(QStringLiteral("data-cut.wav")), bytes.left(bytes.size() / 2)));
+    QVERIFY(writeBytes(path(QStringLiteral("empty.wav")), {}));
+    QVERIFY(writeBytes(path(QStringLiteral("random.wav")), randomBytes(20000)));
+    QVERIFY(writeBytes(path(QStringLiteral("notes.wav")),
+                       QByteArray("Not a sound at all.\n").repeated(500)));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.wav")));
+    const QString fifo = path(QStringLiteral("pipe.wav"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 || errno == EEXIST);
+
+    // A path far beyond the launcher's 512 characters still reaches the player whole.
+    QString deep = m_dir.path();
+    while (deep.size() < 700)
+        deep += QStringLiteral("/a-rather-long-folder-name-for-the-hum-sound");
+    QVERIFY(QDir().mkpath(deep));
+    const QString longPath = deep + QStringLiteral("/hum.wav");
+    QVERIFY(writeTone(longPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.4));
+
+    QTest::newRow("data part cut off") << path(QStringLiteral("data-cut.wav")) << true << true;
+    QTest::newRow("path of 700 characters") << longPath << true << true;
+    QTest::newRow("header cut off") << path(QStringLiteral("header-cut.wav")) << true << false;
+    QTest::newRow("empty file") << path(QStringLiteral("empty.wav")) << true << false;
+    QTest::newRow("random bytes") << path(QStringLiteral("random.wav")) << true << false;
+    QTest::newRow("text, not a sound") << path(QStringLiteral("notes.wav")) << true << false;
+    QTest::newRow("missing file") << path(QStringLiteral("missing.wav")) << false << false;
+    QTest::newRow("folder") << path(QStringLiteral("folder.wav")) << false << false;
+    QTest::newRow("named pipe") << fifo << false << false;
+}
+
+void TestSoundPlayer::files() {
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    QFETCH(bool, audible);
+    REQUIRE_SERVER();
+
+    QCOMPARE(sndPlaySound(name.toUtf8().constData(), kLoopFlags), accepted);
+    const qsizetype start = recordFor(800);
+    QVERIFY(start >= 0);
+    const qsizetype end = start + PulseSink::samplesFor(800);
+    if (audible)
+        QVERIFY2(m_sink.firstSound(start, end) >= 0, "nothing was heard");
+    else
+        QCOMPARE(m_sink.firstSound(start, end), -1);
+    sndPlaySound(nullptr, SND_ASYNC);
+    // Also proves that no worker hangs on the file.
+    waitForWorkers();
+}
+
+void TestSoundPlayer::noNameStops_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<unsigned>("flags");
+    QTest::newRow("no name") << QByteArray() << SND_ASYNC;
+    QTest::newRow("empty name with the loop flag") << QByteArray("") << kLoopFlags;
+}
+
+void TestSoundPlayer::noNameStops() {
+    QFETCH(QByteArray, name);
+    QFETCH(unsigned, flags);
+    REQUIRE_SERVER();
+
+    QVERIFY(sndPlaySound(m_tone.toUtf8().constData(), kLoopFlags));
+    QTRY_VERIFY_WITH_TIMEOUT(m_sink.firstSound(m_sink.position() - 480, m_sink.position()) >= 0,
+                             5000);
+    sndPlaySound(name.isNull() ? nullptr : name.constData(), flags);
+    const qsizetype stopped = m_sink.position();
+    QVERIFY(recordFor(500) >= 0);
+    QCOMPARE(m_sink.firstSound(stopped + PulseSink::samplesFor(150), m_sink.position()), -1);
+}
+
+void TestSoundPlayer::newPlayReplacesOld() {
+    REQUIRE_SERVER();
+    const QString quiet = path(QStringLiteral("quiet.wav"));
+    QVERIFY(writeTone(quiet, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.4, 0.0));
+    QVERIFY(sndPlaySound(m_tone.toUtf8().constData(), kLoopFlags));
+    QTRY_VERIFY_WITH_TIMEOUT(m_sink.firstSound(m_sink.position() - 480, m_sink.position()) >= 0,
+                             5000);
+    QVERIFY(sndPlaySound(quiet.toUtf8().constData(), kLoopFlags));
+    const qsizetype switched = m_sink.position();
+    QVERIFY(recordFor(700) >= 0);
+    QCOMPARE(m_sink.firstSound(switched + PulseSink::samplesFor(150), m_sink.position()), -1);
+}
+
+void TestSoundPlayer::changedFileIsReadAgain() {
+    REQUIRE_SERVER();
+    const QString file = path(QStringLiteral("changing.wav"));
+    QVERIFY(writeTone(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.4, 0.0));
+    QVERIFY(sndPlaySound(file.toUtf8().constData(), kLoopFlags));
+    qsizetype start = recordFor(500);
+    QVERIFY(start >= 0);
+    QCOMPARE(m_sink.firstSound(start, m_sink.position()), -1);
+    sndPlaySound(nullptr, SND_ASYNC);
+    waitForWorkers();
+
+    QVERIFY(writeTone(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.4));
+    QVERIFY(sndPlaySound(file.toUtf8().constData(), kLoopFlags));
+    start = recordFor(600);
+    QVERIFY(start >= 0);
+    QVERIFY2(m_sink.firstSound(start, m_sink.position()) >= 0, "the new content was not heard");
+}
+
+void TestSoundPlayer::noServerIsSilence() {
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER",
+            QFile::encodeName(QStringLiteral("unix:") + path(QStringLiteral("no-server"))));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(sndPlaySound(m_tone.toUtf8().constData(), kLoopFlags));
+    sndPlaySound(nullptr, SND_ASYNC);
+    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(sndPlaySound(m_tone.toUtf8().constData(), kLoopFlags));
+    // The worker gives up on its own; no error reaches the caller.
+    waitForWorkers();
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+}
+
+void TestSoundPlayer::stuckServerNeverBlocksCaller() {
+    QTemporaryDir serverDir;
+    QVERIFY(serverDir.isValid());
+    const QString scripts = QStringLiteral(KELVOR_SOURCE_DIR "/scripts/");
+    QProcess start;
+    start.start(scripts + QStringLiteral("pulse-start.sh"), {serverDir.path()});
+    QVERIFY(start.waitForFinished(30000));
+    if (start.exitCode() != 0) {
+        const QByteArray why = start.readAllStandardError();
+        if (PulseSink::servicesRequired())
+            QFAIL(why.constData());
+        QSKIP(
+            qPrintable(QStringLiteral("no private sound server: ") + QString::fromLocal8Bit(why)));
+    }
+    QFile pidFile(serverDir.filePath(QStringLiteral("pulse.pid")));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t server = pid_t(pidFile.readAll().trimmed().toInt());
+    QVERIFY(server > 0);
+
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    const QByteArray savedSink = qgetenv("PULSE_SINK");
+    qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") +
+                                              serverDir.filePath(QStringLiteral("native"))));
+    qunsetenv("PULSE_SINK");
+    auto restore = qScopeGuard([&] {
+        ::kill(server, SIGCONT);
+        QProcess::execute(scripts + QStringLiteral("pulse-stop.sh"), {serverDir.path()});
+    });
+
+    // Playing first, so a worker is in the middle of writing when the server stops.
+    QVERIFY(sndPlaySound(m_tone.toUtf8().constData(), kLoopFlags));
+    QTRY_VERIFY_WITH_TIMEOUT(serverHasStream(), 10000);
+    QCOMPARE(::kill(server, SIGSTOP), 0);
+
+    QElapsedTimer timer;
+    for (int i = 0; i < 3; ++i) {
+        timer.start();
+        QVERIFY(sndPlaySound(m_tone.toUtf8().constData(), kLoopFlags));
+        QVERIFY2(timer.elapsed() < 500, "play waited for the stuck server");
+        timer.start();
+        sndPlaySound(nullptr, SND_ASYNC);
+        QVERIFY2(timer.elapsed() < 500, "stop waited for the stuck server");
+    }
+    QVERIFY(SoundPlayer::instance().runningWorkers() > 0);
+
+    ::kill(server, SIGCONT);
+    // Once the server answers again, every stale worker ends.
+    QTRY_COMPARE_WITH_TIMEOUT(SoundPlayer::instance().runningWorkers(), 0, 20000);
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+    if (!savedSink.isNull())
+        qputenv("PULSE_SINK", savedSink);
+}
+
+QTEST_GUILESS_MAIN(TestSoundPlayer)
+#include "tst_soundplayer.moc"
