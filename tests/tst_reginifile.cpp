@@ -1,0 +1,184 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/Exception.h"
+#include "platform/RegIniFile.h"
+
+namespace {
+const QString kKey = QStringLiteral("Software\\Dunmere Company");
+const QString kSection = QStringLiteral("KELVOR Console Simulator");
+const QString kValue = QStringLiteral("Continous Sound File");
+}  // namespace
+
+class TestRegIniFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void openingCreatesTheKeyFolder();
+    void roundTripLandsInTheDesktopSettingsFile();
+    void otherNamesAreNotFound_data();
+    void otherNamesAreNotFound();
+    void storedContent_data();
+    void storedContent();
+    void longPathRoundTrip();
+    void sameRootKeepsTheKeyOpen();
+    void unwritableFileThrows();
+    void uncreatableKeyThrowsAndReadsDefaults();
+
+private:
+    QString folder() const { return m_config.filePath(QStringLiteral("Dunmere Company")); }
+    QString settingsFile() const {
+        return folder() + QStringLiteral("/KELVOR Console Simulator.conf");
+    }
+    void writeSettingsFile(const QByteArray& content);
+
+    QTemporaryDir m_config;
+};
+
+void TestRegIniFile::initTestCase() {
+    QVERIFY(m_config.isValid());
+    // Before the first QSettings of the process: the user path is fixed then.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+}
+
+void TestRegIniFile::init() {
+    QFileInfo entry(folder());
+    if (entry.isDir())
+        QVERIFY(QDir(folder()).removeRecursively());
+    else if (entry.exists())
+        QVERIFY(QFile::remove(folder()));
+}
+
+void TestRegIniFile::writeSettingsFile(const QByteArray& content) {
+    QVERIFY(QDir().mkpath(folder()));
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+void TestRegIniFile::openingCreatesTheKeyFolder() {
+    QVERIFY(!QFileInfo::exists(folder()));
+    TRegIniFile settings(kKey);
+    QVERIFY(QFileInfo(folder()).isDir());
+    QCOMPARE(settings.RootKey(), HKEY_CURRENT_USER);
+    QCOMPARE(settings.ReadString(kSection, kValue, QString()), QString());
+}
+
+void TestRegIniFile::roundTripLandsInTheDesktopSettingsFile() {
+    const QString hum = QStringLiteral("/home/user/Sounds/hum sound.wav");
+    {
+        TRegIniFile settings(kKey);
+        settings.WriteString(kSection, kValue, hum);
+    }
+    TRegIniFile reopened(kKey);
+    QCOMPARE(reopened.ReadString(kSection, kValue, QStringLiteral("default")), hum);
+
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.contains("Continous%20Sound%20File=/home/user/Sounds/hum sound.wav"),
+             content.constData());
+}
+
+void TestRegIniFile::otherNamesAreNotFound_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("corrected spelling") << kSection << QStringLiteral("Continuous Sound File");
+    QTest::newRow("other case") << kSection << QStringLiteral("continous sound file");
+    QTest::newRow("other section") << QStringLiteral("KELVOR Console") << kValue;
+}
+
+void TestRegIniFile::otherNamesAreNotFound() {
+    QFETCH(QString, section);
+    QFETCH(QString, value);
+    TRegIniFile settings(kKey);
+    settings.WriteString(section, value, QStringLiteral("/tmp/elsewhere.wav"));
+    QCOMPARE(settings.ReadString(kSection, kValue, QStringLiteral("none")), QStringLiteral("none"));
+}
+
+void TestRegIniFile::storedContent_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    const QString none = QStringLiteral("none");
+    QTest::newRow("plain text") << QByteArray("[General]\nContinous%20Sound%20File=/snd/hum.wav\n")
+                                << QStringLiteral("/snd/hum.wav");
+    QTest::newRow("number written by hand")
+        << QByteArray("[General]\nContinous%20Sound%20File=42\n") << QStringLiteral("42");
+    QTest::newRow("list") << QByteArray("[General]\nContinous%20Sound%20File=a.wav, b.wav\n")
+                          << none;
+    QTest::newRow("variant")
+        << QByteArray("[General]\nContinous%20Sound%20File=@Variant(\\0\\0\\0\\x7f\\0\\0\\0)\n")
+        << none;
+    QTest::newRow("byte array") << QByteArray(
+                                       "[General]\nContinous%20Sound%20File=@ByteArray(hum)\n")
+                                << none;
+    QTest::newRow("empty file") << QByteArray() << none;
+    QByteArray garbage(4096, Qt::Uninitialized);
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) % 251);
+    QTest::newRow("random bytes") << garbage << none;
+    QTest::newRow("unclosed section") << QByteArray("[General\n\x01\x02=\xff\xfe\n") << none;
+}
+
+void TestRegIniFile::storedContent() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    writeSettingsFile(content);
+    TRegIniFile settings(kKey);
+    QCOMPARE(settings.ReadString(kSection, kValue, QStringLiteral("none")), expected);
+    // Whatever was there, a new path can be stored.
+    settings.WriteString(kSection, kValue, QStringLiteral("/snd/new.wav"));
+    QCOMPARE(TRegIniFile(kKey).ReadString(kSection, kValue, {}), QStringLiteral("/snd/new.wav"));
+}
+
+void TestRegIniFile::longPathRoundTrip() {
+    QString path = QStringLiteral("/snd");
+    while (path.size() < 800)
+        path += QStringLiteral("/a folder with spaces, commas and \u00e9");
+    path += QStringLiteral("/hum.wav");
+    TRegIniFile(kKey).WriteString(kSection, kValue, path);
+    QCOMPARE(TRegIniFile(kKey).ReadString(kSection, kValue, {}), path);
+}
+
+void TestRegIniFile::sameRootKeepsTheKeyOpen() {
+    TRegIniFile settings(kKey);
+    settings.SetRootKey(HKEY_CURRENT_USER);
+    QCOMPARE(settings.RootKey(), HKEY_CURRENT_USER);
+    settings.WriteString(kSection, kValue, QStringLiteral("/snd/hum.wav"));
+    QCOMPARE(settings.ReadString(kSection, kValue, {}), QStringLiteral("/snd/hum.wav"));
+}
+
+void TestRegIniFile::unwritableFileThrows() {
+    // As root no permission keeps a file from being written; a folder in its place does.
+    QVERIFY(QDir().mkpath(settingsFile()));
+    TRegIniFile settings(kKey);
+    QCOMPARE(settings.ReadString(kSection, kValue, QStringLiteral("none")), QStringLiteral("none"));
+    try {
+        settings.WriteString(kSection, kValue, QStringLiteral("/snd/hum.wav"));
+        QFAIL("no error raised");
+    } catch (const ERegistryException& error) {
+        QCOMPARE(error.Message(), QStringLiteral("Failed to set data for 'Continous Sound File'"));
+    }
+}
+
+void TestRegIniFile::uncreatableKeyThrowsAndReadsDefaults() {
+    QFile blocker(folder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TRegIniFile settings(kKey);
+    QCOMPARE(settings.ReadString(kSection, kValue, QStringLiteral("none")), QStringLiteral("none"));
+    try {
+        settings.WriteString(kSection, kValue, QStringLiteral("/snd/hum.wav"));
+        QFAIL("no error raised");
+    } catch (const ERegistryException& error) {
+        QCOMPARE(error.Message(), QStringLiteral("Failed to create key KELVOR Console Simulator"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRegIniFile)
+#include "tst_reginifile.moc"
