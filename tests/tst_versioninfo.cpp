@@ -1,0 +1,266 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "BuildSettings.h"
+#include "platform/VersionRecord.h"
+#include "shell/VersionInfo.h"
+
+namespace {
+
+const QString kNotFound = QStringLiteral("NOT FOUND!");
+const QString kCopyright = QStringLiteral("Copyright (C) 1999-2026 Dunmere Company");
+
+QString fileVersion() {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(KELVOR_VERSION_MAJOR)
+        .arg(KELVOR_VERSION_MINOR)
+        .arg(KELVOR_VERSION_PATCH)
+        .arg(KELVOR_VERSION_TWEAK);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+bool objcopy(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("objcopy"), arguments) == 0;
+}
+
+// The block of a file's record, or empty.
+QByteArray recordOf(const QString& path) {
+    std::uint32_t handle = 7;
+    const std::uint32_t size = GetFileVersionInfoSize(path, &handle);
+    if (size == 0 || handle != 0)
+        return {};
+    QByteArray block(qsizetype(size), '\0');
+    if (!GetFileVersionInfo(path, handle, size, block.data()))
+        return {};
+    return block;
+}
+
+}  // namespace
+
+class TestVersionInfo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void programCarriesTheRecord();
+    void recordValues_data();
+    void recordValues();
+    void tooSmallBlockIsRefused();
+    void copies_data();
+    void copies();
+    void readOncePerRun();
+
+private:
+    // A copy of the program at name, changed by edit.
+    QString copyOfProgram(const QString& name);
+
+    QTemporaryDir m_dir;
+    QByteArray m_program;
+};
+
+void TestVersionInfo::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_program = readAll(QStringLiteral(KELVOR_BINARY));
+    QVERIFY(!m_program.isEmpty());
+}
+
+void TestVersionInfo::cleanup() {
+    VersionInfoTesting::reset();
+}
+
+QString TestVersionInfo::copyOfProgram(const QString& name) {
+    const QString path = m_dir.filePath(name);
+    return writeAll(path, m_program) ? path : QString();
+}
+
+void TestVersionInfo::programCarriesTheRecord() {
+    VersionInfoTesting::reset(QStringLiteral(KELVOR_BINARY));
+    QCOMPARE(GetProductVersion(), QStringLiteral("Vestrel"));
+    QCOMPARE(GetFileVersion(), fileVersion());
+    QCOMPARE(GetLegalCopyright(), kCopyright);
+}
+
+void TestVersionInfo::recordValues_data() {
+    QTest::addColumn<QString>("subBlock");
+    QTest::addColumn<QByteArray>("value");
+    const QString table = QStringLiteral("\\StringFileInfo\\040904E4\\");
+    auto text = [](const char* value) { return QByteArray(value, qsizetype(strlen(value)) + 1); };
+    QTest::newRow("ProductVersion") << table + QStringLiteral("ProductVersion") << text("Vestrel");
+    QTest::newRow("FileVersion") << table + QStringLiteral("FileVersion")
+                                 << (fileVersion().toLatin1() + '\0');
+    QTest::newRow("LegalCopyright")
+        << table + QStringLiteral("LegalCopyright") << (kCopyright.toLatin1() + '\0');
+    QTest::newRow("CompanyName") << table + QStringLiteral("CompanyName")
+                                 << text("Dunmere Company");
+    QTest::newRow("ProductName") << table + QStringLiteral("ProductName")
+                                 << text("KELVOR Console Simulator");
+    QTest::newRow("OriginalFilename")
+        << table + QStringLiteral("OriginalFilename") << text("kelvor-console");
+    QTest::newRow("key in other case")
+        << table + QStringLiteral("productversion") << text("Vestrel");
+    QTest::newRow("translation list")
+        << QStringLiteral("\\VarFileInfo\\Translation") << QByteArray("\x09\x04\xe4\x04", 4);
+    QTest::newRow("missing value") << table + QStringLiteral("LegalTrademarks") << QByteArray();
+    QTest::newRow("other table") << QStringLiteral("\\StringFileInfo\\040704E4\\ProductVersion")
+                                 << QByteArray();
+    QTest::newRow("path past a value")
+        << table + QStringLiteral("ProductVersion\\More") << QByteArray();
+}
+
+void TestVersionInfo::recordValues() {
+    QFETCH(QString, subBlock);
+    QFETCH(QByteArray, value);
+    const QByteArray block = recordOf(QStringLiteral(KELVOR_BINARY));
+    QVERIFY(!block.isEmpty());
+    const char* found = nullptr;
+    std::uint32_t length = 0;
+    const bool ok = VerQueryValue(block.constData(), subBlock, &found, &length);
+    QCOMPARE(ok, !value.isEmpty());
+    if (ok)
+        QCOMPARE(QByteArray(found, qsizetype(length)), value);
+
+    QVERIFY(VerQueryValue(block.constData(), QStringLiteral("\\"), &found, &length));
+    QCOMPARE(length, 52u);
+    QCOMPARE(QByteArray(found, 4), QByteArray("\xbd\x04\xef\xfe", 4));
+}
+
+void TestVersionInfo::tooSmallBlockIsRefused() {
+    const QString path = QStringLiteral(KELVOR_BINARY);
+    const std::uint32_t size = GetFileVersionInfoSize(path, nullptr);
+    QVERIFY(size > 0);
+    QByteArray block(qsizetype(size), '\0');
+    QVERIFY(!GetFileVersionInfo(path, 0, size - 1, block.data()));
+    QVERIFY(!GetFileVersionInfo(path, 0, size, nullptr));
+}
+
+void TestVersionInfo::copies_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("copyright");
+    QVERIFY(m_dir.isValid());
+    const qsizetype key = m_program.indexOf(QByteArray("VS_VERSION_INFO\0", 16));
+    QVERIFY(key > 6);
+    const qsizetype record = key - 6;
+
+    const QString removed = copyOfProgram(QStringLiteral("removed"));
+    QVERIFY(objcopy({QStringLiteral("--remove-section=.kelvor_version"), removed}));
+    const QString stripped = copyOfProgram(QStringLiteral("stripped"));
+    QVERIFY(objcopy({QStringLiteral("--strip-all"), stripped}));
+    const QString narrow = m_dir.filePath(QStringLiteral("32-bit"));
+    QVERIFY(objcopy({QStringLiteral("-O"), QStringLiteral("elf32-x86-64"),
+                     QStringLiteral(KELVOR_BINARY), narrow}));
+
+    auto edited = [&](const char* name, auto edit) {
+        QByteArray bytes = m_program;
+        edit(bytes);
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        return writeAll(path, bytes) ? path : QString();
+    };
+    auto replace = [&](QByteArray& bytes, const QByteArray& from, const QByteArray& to) {
+        bytes.replace(bytes.indexOf(from, record), from.size(), to);
+    };
+    const QString cutInRecord =
+        edited("cut in record", [&](QByteArray& bytes) { bytes.truncate(record + 100); });
+    const QString cutInHeader =
+        edited("cut in header", [&](QByteArray& bytes) { bytes.truncate(40); });
+    const QString cutBeforeTable = edited(
+        "cut before section table", [&](QByteArray& bytes) { bytes.truncate(bytes.size() - 200); });
+    const QString overlong = edited("overlong root", [&](QByteArray& bytes) {
+        bytes[record] = '\xff';
+        bytes[record + 1] = '\xff';
+    });
+    const QString zeroLength = edited("zero-length node", [&](QByteArray& bytes) {
+        const qsizetype table = bytes.indexOf("040904E4", record) - 6;
+        bytes[table] = 0;
+        bytes[table + 1] = 0;
+    });
+    const QString unterminated = edited("unterminated text", [&](QByteArray& bytes) {
+        const qsizetype text = bytes.indexOf("Vestrel", record);
+        bytes[text + 7] = 'X';
+    });
+    const QString otherTable =
+        edited("other table", [&](QByteArray& bytes) { replace(bytes, "040904E4", "040704E4"); });
+    const QString otherName = edited("renamed value", [&](QByteArray& bytes) {
+        replace(bytes, "ProductVersion", "ProductVersioX");
+    });
+    const QString notElf = m_dir.filePath(QStringLiteral("text"));
+    QVERIFY(writeAll(notElf, "This is not a program.\n"));
+    const QString empty = m_dir.filePath(QStringLiteral("empty"));
+    QVERIFY(writeAll(empty, {}));
+    QString deep = m_dir.path();
+    while (deep.size() < 300)
+        deep += QStringLiteral("/a-folder-name-to-make-the-path-long");
+    QVERIFY(QDir().mkpath(deep));
+    const QString longPath = deep + QStringLiteral("/kelvor-console");
+    QVERIFY(writeAll(longPath, m_program));
+
+    const QString file = fileVersion();
+    QTest::newRow("path over 255 characters") << longPath << "Vestrel" << file << kCopyright;
+    QTest::newRow("32-bit program") << narrow << "Vestrel" << file << kCopyright;
+    QTest::newRow("symbols stripped") << stripped << "Vestrel" << file << kCopyright;
+    QTest::newRow("value renamed") << otherName << kNotFound << file << kCopyright;
+    const QStringList broken = {removed,  cutInRecord, cutInHeader,  cutBeforeTable,
+                                overlong, zeroLength,  unterminated, otherTable,
+                                notElf,   empty,       m_dir.path(), m_dir.filePath("missing")};
+    const char* names[] = {"record removed",
+                           "cut inside the record",
+                           "cut inside the header",
+                           "section table cut",
+                           "root longer than record",
+                           "zero-length node",
+                           "unterminated text",
+                           "no 040904E4 table",
+                           "not a program",
+                           "empty file",
+                           "folder",
+                           "missing file"};
+    for (qsizetype i = 0; i < broken.size(); ++i)
+        QTest::newRow(names[i]) << broken[i] << kNotFound << kNotFound << kNotFound;
+}
+
+void TestVersionInfo::copies() {
+    QFETCH(QString, path);
+    QFETCH(QString, product);
+    QFETCH(QString, version);
+    QFETCH(QString, copyright);
+    QVERIFY(!path.isEmpty());
+    VersionInfoTesting::reset(path);
+    QCOMPARE(GetProductVersion(), product);
+    QCOMPARE(GetFileVersion(), version);
+    QCOMPARE(GetLegalCopyright(), copyright);
+}
+
+void TestVersionInfo::readOncePerRun() {
+    const QString path = copyOfProgram(QStringLiteral("changing"));
+    VersionInfoTesting::reset(path);
+    QCOMPARE(GetFileVersion(), fileVersion());
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(GetProductVersion(), QStringLiteral("Vestrel"));
+    QCOMPARE(GetLegalCopyright(), kCopyright);
+    QCOMPARE(GetFileVersion(), fileVersion());
+
+    // A failed first read is not repeated either.
+    VersionInfoTesting::reset(path);
+    QCOMPARE(GetProductVersion(), kNotFound);
+    QVERIFY(writeAll(path, m_program));
+    QCOMPARE(GetProductVersion(), kNotFound);
+}
+
+QTEST_GUILESS_MAIN(TestVersionInfo)
+#include "tst_versioninfo.moc"
