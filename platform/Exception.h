@@ -6,7 +6,8 @@
 // Error raised by the platform layer; shown by the error boundary in the standard error box.
 class Exception : public std::exception {
 public:
-    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit Exception(QString message)
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
     const QString& Message() const { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 

@@ -1,0 +1,104 @@
+#include "platform/Application.h"
+
+#include "platform/Exception.h"
+#include "platform/Form.h"
+#include "platform/Screen.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSessionManager>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() : TComponent(nullptr) {
+    Application = this;
+    if (!Screen)
+        new TScreen(this);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                     [this](Qt::ApplicationState state) { applicationStateChanged(state); });
+    // The session manager asks the main form whether the log-off may proceed.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp,
+                     [this](QSessionManager& manager) {
+                         if (m_mainForm && manager.allowsInteraction()) {
+                             const bool canClose = m_mainForm->CloseQuery();
+                             manager.release();
+                             if (!canClose)
+                                 manager.cancel();
+                         }
+                     });
+}
+
+TApplication::~TApplication() {
+    QObject::disconnect(qApp, nullptr, qApp, nullptr);
+    DestroyComponents();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::SetTitle(const QString& title) {
+    m_title = title;
+}
+
+QString TApplication::ExeName() const {
+    return QCoreApplication::applicationFilePath();
+}
+
+void TApplication::registerForm(TForm* form) {
+    if (!m_mainForm)
+        m_mainForm = form;
+    form->DoCreate();
+}
+
+void TApplication::Run() {
+    m_running = true;
+    m_active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (m_mainForm)
+        m_mainForm->Show();
+    QApplication::exec();
+    m_running = false;
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+void TApplication::Terminate() {
+    QCoreApplication::quit();
+}
+
+void TApplication::applicationStateChanged(Qt::ApplicationState state) {
+    // The events reach the program only through the message loop, once every form exists.
+    if (!m_running)
+        return;
+    const bool active = state == Qt::ApplicationActive;
+    if (active == m_active)
+        return;
+    m_active = active;
+    Guard([&] {
+        if (active && OnActivate)
+            OnActivate(this);
+        else if (!active && OnDeactivate)
+            OnDeactivate(this);
+    });
+}
+
+void TApplication::HandleException(const std::exception& error) {
+    const auto* platformError = dynamic_cast<const Exception*>(&error);
+    ShowException(platformError ? platformError->Message() : QString::fromLocal8Bit(error.what()));
+}
+
+void TApplication::ShowException(const QString& message) {
+    // The standard box ends the message with a full stop unless it has its own ending.
+    QString text = message.trimmed();
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    if (ExceptionHook) {
+        ExceptionHook(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
+    if (Screen)
+        Screen->ApplyCursor(&box);
+    box.exec();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/Component.h"
+
+#include <QtGlobal>
+#include <exception>
+#include <vector>
+
+class TForm;
+
+// The running program: its title, its forms, the message loop, program-wide activation events
+// and the error box that shows a platform error and lets the program go on.
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+    KELVOR_CLASS_NAME(TApplication)
+
+    const QString& Title() const { return m_title; }
+    void SetTitle(const QString& title);
+    QString ExeName() const;
+    TForm* MainForm() const { return m_mainForm; }
+
+    // Creates a form owned by the application, runs its creation event and stores it in
+    // reference; the first form created becomes the main form.
+    template <class T>
+    void CreateForm(T*& reference) {
+        reference = new T(this);
+        registerForm(reference);
+    }
+    // Shows the main form, then dispatches messages until the application terminates.
+    void Run();
+    void ProcessMessages();
+    void Terminate();
+    bool Running() const { return m_running; }
+
+    // Shows an error in the standard error box captioned with the title.
+    void HandleException(const std::exception& error);
+    void ShowException(const QString& message);
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+    // Replaces the error box; for tests.
+    std::function<void(const QString&)> ExceptionHook;
+
+private:
+    void registerForm(TForm* form);
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    QString m_title;
+    TForm* m_mainForm = nullptr;
+    bool m_running = false;
+    bool m_active = false;
+};
+
+extern TApplication* Application;
+
+// Runs a handler the way the message loop does: a platform error is shown in the error box
+// and does not end the program.
+template <class F>
+void Guard(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        if (Application)
+            Application->HandleException(error);
+        else
+            qWarning("%s", error.what());
+    }
+}

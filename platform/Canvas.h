@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/GraphicsTools.h"
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+
+class QImage;
+class QPainter;
+class TBitmap;
+
+// Drawing surface with a current pen and brush. It either borrows the painter of a paint in
+// progress or draws straight into a picture.
+class TCanvas : public TObject {
+public:
+    explicit TCanvas(QPainter* painter);
+    explicit TCanvas(QImage* picture);
+    KELVOR_CLASS_NAME(TCanvas)
+
+    TPen* Pen() { return &m_pen; }
+    TBrush* Brush() { return &m_brush; }
+
+    // Draws a bitmap at its own size; a transparent bitmap leaves its transparent colour out.
+    void Draw(int X, int Y, const TBitmap& bitmap);
+    // Outline with the pen, inside filled with the brush; right and bottom edges exclusive.
+    void Rectangle(int X1, int Y1, int X2, int Y2);
+    void Ellipse(int X1, int Y1, int X2, int Y2);
+    void Polygon(const QList<QPoint>& points);
+    void FillRect(const QRect& rect);
+
+    // The painter of the paint in progress; null for a canvas on a picture.
+    QPainter* Painter() const { return m_painter; }
+
+    // Called after the canvas drew into its picture.
+    std::function<void()> OnChange;
+
+private:
+    void paint(const std::function<void(QPainter&)>& draw);
+    void applyTools(QPainter& painter, bool outline) const;
+
+    QPainter* m_painter = nullptr;
+    QImage* m_picture = nullptr;
+    TPen m_pen;
+    TBrush m_brush;
+};

@@ -1,0 +1,241 @@
+#include "platform/Form.h"
+
+#include "platform/Application.h"
+#include "platform/FormWindow.h"
+#include "platform/KeyCodes.h"
+#include "platform/Menus.h"
+#include "platform/Printer.h"
+#include "platform/Screen.h"
+#include "platform/WinControlWidget.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+    SetVisibleSilently(false);
+    SetColor(clBtnFace);
+    Widget();
+    if (Screen)
+        Screen->AddForm(this);
+}
+
+TForm::~TForm() {
+    m_destroying = true;
+    if (OnDestroy)
+        Guard([this] { OnDestroy(this); });
+    if (Screen)
+        Screen->RemoveForm(this);
+    DestroyComponents();
+    delete m_window;
+}
+
+QWidget* TForm::CreateWidget() {
+    m_window = new FormWindow(this);
+    auto* layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* client = new WinControlWidget(this, m_window);
+    layout->addWidget(client, 1);
+    return client;
+}
+
+void TForm::InitWidget(QWidget*) {
+    // Creating the native window now lets the region and the key watch apply at once.
+    m_window->winId();
+    m_window->watchKeys();
+}
+
+QWidget* TForm::Window() {
+    return m_window;
+}
+
+void TForm::SetCaption(const QString& caption) {
+    m_caption = caption;
+    m_window->setWindowTitle(caption);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+    m_borderStyle = style;
+    Qt::WindowFlags flags = Qt::Window;
+    if (style == TFormBorderStyle::bsNone)
+        flags |= Qt::FramelessWindowHint;
+    const bool visible = m_window->isVisible();
+    m_window->setWindowFlags(flags);
+    if (visible)
+        m_window->show();
+}
+
+void TForm::SetClientSize(int width, int height) {
+    const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
+    Widget()->setFixedSize(width, height);
+    m_window->resize(width, height + menuHeight);
+    if (m_borderStyle == TFormBorderStyle::bsNone)
+        m_window->setFixedSize(width, height + menuHeight);
+    SetBoundsSilently(QRect(m_window->pos(), m_window->size()));
+}
+
+int TForm::ClientWidth() const {
+    return m_window->findChild<WinControlWidget*>()->width();
+}
+
+int TForm::ClientHeight() const {
+    return m_window->findChild<WinControlWidget*>()->height();
+}
+
+void TForm::SetFont(const QFont& font) {
+    m_window->setFont(font);
+}
+
+void TForm::SetIcon(const QImage& icon) {
+    m_icon = icon;
+    m_window->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+    m_menu = menu;
+    delete m_menuBar;
+    m_menuBar = nullptr;
+    if (!menu)
+        return;
+    m_menuBar = menu->CreateMenuBar(m_window);
+    // Menus keep the system's pointer.
+    m_menuBar->setCursor(Qt::ArrowCursor);
+    static_cast<QVBoxLayout*>(m_window->layout())->setMenuBar(m_menuBar);
+}
+
+TWinControl* TForm::ActiveControl() const {
+    QWidget* focus = m_window->focusWidget();
+    if (!focus || !focus->isVisible())
+        return nullptr;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(Components(i));
+        if (control && control->HasWidget() && control->Widget() == focus)
+            return control;
+    }
+    return nullptr;
+}
+
+void TForm::SetWindowRgn(const QPolygon& polygon) {
+    m_window->setMask(QRegion(polygon, Qt::OddEvenFill));
+}
+
+void TForm::SetVisible(bool visible) {
+    if (visible == Visible())
+        return;
+    if (visible && OnShow)
+        OnShow(this);
+    TWinControl::SetVisible(visible);
+    if (!visible && OnHide)
+        OnHide(this);
+}
+
+void TForm::VisibleChanged() {
+    m_window->setVisible(Visible());
+}
+
+void TForm::Show() {
+    SetVisible(true);
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TForm::Hide() {
+    SetVisible(false);
+}
+
+void TForm::Close() {
+    m_window->close();
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+bool TForm::windowCloseRequested() {
+    if (!CloseQuery())
+        return false;
+    const bool isMain = Application && Application->MainForm() == this;
+    TCloseAction action = isMain ? TCloseAction::caFree : TCloseAction::caHide;
+    if (OnClose)
+        OnClose(this, action);
+    if (action == TCloseAction::caNone)
+        return false;
+    if (isMain && Application)
+        Application->Terminate();
+    SetVisibleSilently(false);
+    return true;
+}
+
+void TForm::BoundsChanged(const QRect&) {
+    const QRect bounds = BoundsRect();
+    if (m_window->pos() != bounds.topLeft())
+        m_window->move(bounds.topLeft());
+}
+
+void TForm::windowMoved() {
+    SetBoundsSilently(QRect(m_window->pos(), BoundsRect().size()));
+}
+
+void TForm::windowActivationChanged(bool active) {
+    if (m_destroying)
+        return;
+    Guard([&] {
+        if (active) {
+            if (OnActivate)
+                OnActivate(this);
+        } else if (QApplication::activeWindow() && OnDeactivate) {
+            // Only a move to another window of the program deactivates the form; leaving the
+            // program is the application's own event.
+            OnDeactivate(this);
+        }
+    });
+}
+
+bool TForm::windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (!m_keyPreview)
+        return false;
+    const TKeyEvent& handler = press ? OnKeyDown : OnKeyUp;
+    if (!handler)
+        return false;
+    std::uint16_t key = VirtualKeyFromQtKey(qtKey);
+    if (key == 0)
+        return false;
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    handler(this, key, shift);
+    return key == 0;
+}
+
+QImage TForm::GetFormImage() {
+    QWidget* client = Widget();
+    QImage image(client->size(), QImage::Format_RGB32);
+    image.fill(toQColor(Color()));
+    QPainter painter(&image);
+    PaintControls(painter, QRect(QPoint(0, 0), client->size()));
+    for (int i = 0; i < ControlCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(Controls(i));
+        if (control && control->Visible() && control->HasWidget())
+            control->Widget()->render(&painter, control->BoundsRect().topLeft(), QRegion(),
+                                      QWidget::DrawChildren);
+    }
+    return image;
+}
+
+void TForm::Print() {
+    Printer().PrintImage(GetFormImage(), 96);
+}
+
+void TForm::DoCreate() {
+    if (OnCreate)
+        OnCreate(this);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/WinControl.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPolygon>
+
+class FormWindow;
+class QMenuBar;
+class TMainMenu;
+
+enum class TFormBorderStyle { bsNone, bsSizeable };
+
+// A top-level window. Its client area holds the controls; a main menu sits above it.
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+    KELVOR_CLASS_NAME(TForm)
+
+    // The top-level window; the client widget (Widget()) lies inside it.
+    QWidget* Window();
+
+    const QString& Caption() const { return m_caption; }
+    void SetCaption(const QString& caption);
+    TFormBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);
+    void SetClientSize(int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetFont(const QFont& font);
+    void SetIcon(const QImage& icon);
+    const QImage& Icon() const { return m_icon; }
+    TMainMenu* Menu() const { return m_menu; }
+    void SetMenu(TMainMenu* menu);
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    bool KeyPreview() const { return m_keyPreview; }
+    void SetKeyPreview(bool preview) { m_keyPreview = preview; }
+    // The control of this window that holds the focus, or null.
+    TWinControl* ActiveControl() const;
+
+    // Cuts the window to a polygon (alternate fill); outside it nothing is drawn or clicked.
+    void SetWindowRgn(const QPolygon& polygon);
+
+    // Visible and brought to the front, activated.
+    void Show();
+    void Hide();
+    // Asks OnCloseQuery; if allowed raises OnClose and hides the form, or ends the program
+    // for the main form.
+    void Close();
+    bool CloseQuery();
+    // Prints the client-area image as one page at its 96-dpi size.
+    void Print();
+    // The client area painted into a picture filled with the window's colour; the window's
+    // region is not applied.
+    QImage GetFormImage();
+
+    // Runs OnCreate; called once the form's contents exist.
+    void DoCreate();
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnDestroy;
+    TCloseQueryEvent OnCloseQuery;
+    TCloseEvent OnClose;
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+
+    void SetVisible(bool visible) override;
+
+protected:
+    QWidget* CreateWidget() override;
+    void InitWidget(QWidget* widget) override;
+    void BoundsChanged(const QRect& old) override;
+    void VisibleChanged() override;
+
+private:
+    friend class FormWindow;
+    void windowMoved();
+    void windowActivationChanged(bool active);
+    bool windowCloseRequested();
+    bool windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers);
+
+    FormWindow* m_window = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    TMainMenu* m_menu = nullptr;
+    QString m_caption;
+    TFormBorderStyle m_borderStyle = TFormBorderStyle::bsSizeable;
+    QImage m_icon;
+    bool m_keyPreview = false;
+    bool m_destroying = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+class TForm;
+
+// The top-level window of a form: reports moves, activation, close requests and (for key
+// preview) key presses to its form before its controls see them.
+class FormWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormWindow(TForm* form);
+    TForm* form() const { return m_form; }
+    void watchKeys();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm* m_form;
+    bool m_watchingKeys = false;
+};

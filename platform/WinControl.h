@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/Control.h"
+
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+class QMouseEvent;
+class QPainter;
+class QWidget;
+
+// A control with a window of its own. It owns a QWidget, paints its windowless children on it
+// in creation order and routes the mouse to them.
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+    KELVOR_CLASS_NAME(TWinControl)
+
+    bool IsWindowed() const override { return true; }
+
+    // The widget whose client area holds the children; created on first use.
+    QWidget* Widget();
+    bool HasWidget() const { return !m_widget.isNull(); }
+
+    void SetParent(TWinControl* parent) override;
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void Repaint() override;
+    void Invalidate() override;
+
+    TColor Color() const { return m_color; }
+    void SetColor(TColor color);
+    int TabOrder() const { return m_tabOrder; }
+    void SetTabOrder(int order) { m_tabOrder = order; }
+
+    // Child controls in creation order: later ones lie above earlier ones.
+    int ControlCount() const { return static_cast<int>(m_controls.size()); }
+    TControl* Controls(int index) const { return m_controls.at(index); }
+    // The topmost visible, enabled windowless child at a client point, or null.
+    TControl* ControlAtPos(const QPoint& clientPoint) const;
+
+    // Where the client area starts inside the widget (a border moves it in).
+    QPoint ClientOffset() const { return m_clientOffset; }
+    int ClientWidth() const { return Width() - 2 * m_clientOffset.x(); }
+    int ClientHeight() const { return Height() - 2 * m_clientOffset.y(); }
+    bool Focused() const;
+    void SetFocus();
+
+    // Entry points for the widget.
+    virtual void PaintWindow(QPainter& painter, const QRect& widgetRect);
+    void WidgetMouseEvent(QMouseEvent* event);
+
+    // Paints the windowless children that meet a client rectangle, in creation order.
+    void PaintControls(QPainter& painter, const QRect& clientRect);
+
+    // Called with every rectangle that is painted; for tests and benchmarks.
+    static std::function<void(TWinControl*, const QRect&)> PaintObserver;
+
+protected:
+    virtual QWidget* CreateWidget();
+    void SetClientOffset(const QPoint& offset) { m_clientOffset = offset; }
+    // Applies bounds, parent and visibility to a newly created widget.
+    virtual void InitWidget(QWidget* widget);
+    void VisibleChanged() override;
+    void BoundsChanged(const QRect& old) override;
+
+private:
+    friend class TControl;
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    bool PointInWindowRegion(const QPoint& widgetPoint) const;
+    TControl* MouseTarget(const QPoint& clientPoint, bool allowOutside) const;
+
+    QPointer<QWidget> m_widget;
+    std::vector<TControl*> m_controls;
+    TColor m_color = clBtnFace;
+    int m_tabOrder = 0;
+    QPoint m_clientOffset;
+};
