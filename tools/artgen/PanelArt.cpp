@@ -80,10 +80,10 @@ void PanelArt::drawFrame(Canvas& c) {
 }
 
 void PanelArt::drawScrew(Canvas& c, int x, int y) {
-    c.fillRect(x, y, x + 1, y + 1, Ink::Black);
-    c.setPixel(x, y, Ink::Silver);
-    c.setPixel(x - 1, y, Ink::Black);
-    c.setPixel(x, y - 1, Ink::Black);
+    // A round screw head four pixels across, lit from the upper left.
+    c.drawPattern(x - 1, y - 1, {".KK.", "KWSK", "KSSK", ".KK."}, [](char ch) {
+        return ch == 'K' ? Ink::Black : ch == 'W' ? Ink::White : ch == 'S' ? Ink::Silver : -1;
+    });
 }
 
 void PanelArt::bevelShape(Canvas& c, const Canvas::Inside& inside, int depth, bool raised) {
@@ -120,9 +120,9 @@ void PanelArt::drawGrille(Canvas& c, int top, const std::vector<Rect>& meshes) {
         c.vLine(m.right + 1, m.top, m.bottom + 1, Ink::White);
     }
     drawScrew(c, frame.left + 5, frame.top + 4);
-    drawScrew(c, frame.right - 5, frame.top + 4);
-    drawScrew(c, frame.left + 5, frame.bottom - 4);
-    drawScrew(c, frame.right - 5, frame.bottom - 4);
+    drawScrew(c, frame.right - 6, frame.top + 4);
+    drawScrew(c, frame.left + 5, frame.bottom - 5);
+    drawScrew(c, frame.right - 6, frame.bottom - 5);
 }
 
 void PanelArt::drawTrackFrame(Canvas& c, const Rect& r, const std::vector<int>& trackLefts,
@@ -157,7 +157,7 @@ void PanelArt::drawHousing(Canvas& c, const Rect& r, int trackLeft, int trackTop
     c.vLine(right, trackTop - 1, bottom, Ink::White);
     c.blit(track, trackLeft, trackTop);
     const int middle = (r.left + r.right) / 2;
-    drawScrew(c, middle, r.top + 5);
+    drawScrew(c, middle, r.top + 4);
     drawScrew(c, middle, r.bottom - 5);
 }
 
