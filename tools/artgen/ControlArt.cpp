@@ -158,6 +158,7 @@ Canvas ControlArt::smallSwitch(bool on) {
     Canvas c(28, 28, Ink::White);
     c.hLine(0, 27, 27, Ink::Grey);
     c.vLine(27, 0, 27, Ink::Grey);
+    // Olive last: the bottom-left pixel must be olive, the see-through colour.
     c.hLine(0, 27, 0, Ink::Olive);
     c.vLine(0, 0, 27, Ink::Olive);
     c.frameRect(1, 1, 26, 26, Ink::Silver);
@@ -166,11 +167,10 @@ Canvas ControlArt::smallSwitch(bool on) {
 
     // Drawn for "on" and mirrored top to bottom for "off".
     auto row = [on](int y) { return on ? y : 27 - y; };
-    auto bushing = Canvas::ellipse(13.5, 14.5, 5, 4);
-    auto bushingAt = [&](int x, int y) { return bushing(x, row(y)); };
-    c.fillShape(bushingAt, Ink::Black);
-    c.fillShape([&](int x, int y) { return Canvas::ellipse(13.5, 14.5, 3.6, 2.6)(x, row(y)); },
-                Ink::Silver);
+    const auto ring = Canvas::ellipse(13.5, 14.5, 5, 4);
+    const auto hole = Canvas::ellipse(13.5, 14.5, 3.6, 2.6);
+    c.fillShape([&](int x, int y) { return ring(x, row(y)); }, Ink::Black);
+    c.fillShape([&](int x, int y) { return hole(x, row(y)); }, Ink::Silver);
 
     auto bat = [&](int x, int y) {
         const int r = row(y);
