@@ -1,0 +1,449 @@
+#include "platform/Exception.h"
+#include "platform/Printer.h"
+#include "platform/PrinterSetupDialog.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString cupsQueue() {
+    return qEnvironmentVariable("KELVOR_CUPS_QUEUE");
+}
+QString cupsOut() {
+    return qEnvironmentVariable("KELVOR_CUPS_OUT");
+}
+bool servicesRequired() {
+    return qEnvironmentVariable("KELVOR_REQUIRE_SERVICES") == u"1";
+}
+
+}  // namespace
+
+// Tests that print for real need the queue that scripts/cups-start.sh sets up.
+#define REQUIRE_CUPS()                                                                    \
+    do {                                                                                  \
+        if (cupsQueue().isEmpty() || cupsOut().isEmpty()) {                               \
+            if (servicesRequired())                                                       \
+                QFAIL("KELVOR_CUPS_QUEUE and KELVOR_CUPS_OUT are not set");               \
+            QSKIP("no print queue: run scripts/cups-start.sh and export what it prints"); \
+        }                                                                                 \
+    } while (false)
+
+namespace {
+
+// Points the printer at another scheduler socket for as long as it lives.
+class SchedulerOverride {
+public:
+    explicit SchedulerOverride(const QString& socketPath) {
+        m_had = qEnvironmentVariableIsSet("CUPS_SERVER");
+        m_old = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", socketPath.toLocal8Bit());
+    }
+    ~SchedulerOverride() {
+        if (m_had)
+            qputenv("CUPS_SERVER", m_old);
+        else
+            qunsetenv("CUPS_SERVER");
+    }
+    SchedulerOverride(const SchedulerOverride&) = delete;
+    SchedulerOverride& operator=(const SchedulerOverride&) = delete;
+
+private:
+    bool m_had = false;
+    QByteArray m_old;
+};
+
+// A scheduler that was stopped: its socket takes connections, and nobody ever answers them.
+class StoppedScheduler {
+public:
+    explicit StoppedScheduler(const QString& socketPath) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = socketPath.toLocal8Bit();
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        m_listening = m_fd >= 0 &&
+                      ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::listen(m_fd, 16) == 0;
+    }
+    ~StoppedScheduler() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StoppedScheduler(const StoppedScheduler&) = delete;
+    StoppedScheduler& operator=(const StoppedScheduler&) = delete;
+    bool listening() const { return m_listening; }
+
+private:
+    int m_fd = -1;
+    bool m_listening = false;
+};
+
+bool runTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning() << program << arguments << process.readAllStandardError();
+        return false;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+// Turns a queue state back on, whatever the test did in between.
+class QueueRestorer {
+public:
+    QueueRestorer(QString queue) : m_queue(std::move(queue)) {}
+    ~QueueRestorer() {
+        runTool(QStringLiteral("cupsaccept"), {m_queue});
+        runTool(QStringLiteral("cupsenable"), {m_queue});
+    }
+    QueueRestorer(const QueueRestorer&) = delete;
+    QueueRestorer& operator=(const QueueRestorer&) = delete;
+
+private:
+    QString m_queue;
+};
+
+// Four quadrants of distinct colours, so that a render shows where each corner went.
+QImage quadrants() {
+    QImage image(594, 358, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 297, 179, QColor(255, 0, 0));
+    painter.fillRect(297, 0, 297, 179, QColor(255, 255, 0));
+    painter.fillRect(0, 179, 297, 179, QColor(128, 128, 0));
+    painter.fillRect(297, 179, 297, 179, QColor(0, 0, 255));
+    return image;
+}
+
+QSet<QString> pdfsIn(const QString& folder) {
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+bool finishedPdf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 64)
+        return false;
+    file.seek(file.size() - 32);
+    return file.readAll().contains("%%EOF");
+}
+
+// The PDFs that appeared in the queue's folder since `before` and are completely written.
+QStringList newPdfs(const QSet<QString>& before) {
+    QStringList found;
+    for (const QString& name : pdfsIn(cupsOut()) - before) {
+        const QString path = QDir(cupsOut()).filePath(name);
+        if (finishedPdf(path))
+            found << path;
+    }
+    return found;
+}
+
+bool near(QRgb actual, QColor expected) {
+    return qAbs(qRed(actual) - expected.red()) <= 8 &&
+           qAbs(qGreen(actual) - expected.green()) <= 8 &&
+           qAbs(qBlue(actual) - expected.blue()) <= 8;
+}
+
+}  // namespace
+
+// The printer: where a print goes, what comes out, and every way a print cannot happen.
+class TestPrinter : public QObject {
+    Q_OBJECT
+
+private:
+    // Checks that `pdf` holds the quadrant image once, lossless and unsmoothed, at its 96-dpi
+    // size in the page's top-left corner.
+    void verifyPrintout(const QString& pdf);
+    // Answers the print dialog that TPrinterSetupDialog opens, once.
+    QTimer* answerDialog(const QString& choice, bool accept);
+
+    QTemporaryDir m_temp;
+
+private slots:
+    void initTestCase();
+    void defaultIsTheSystemDefaultQueue();
+    void printsImageAsIs_data();
+    void printsImageAsIs();
+    void refusesWhatCannotPrint_data();
+    void refusesWhatCannotPrint();
+    void setupDialogChoosesPrinter_data();
+    void setupDialogChoosesPrinter();
+    void setupDialogWithoutPrintSystem_data();
+    void setupDialogWithoutPrintSystem();
+};
+
+void TestPrinter::initTestCase() {
+    QVERIFY(m_temp.isValid());
+}
+
+void TestPrinter::defaultIsTheSystemDefaultQueue() {
+    REQUIRE_CUPS();
+    TPrinter printer;
+    QCOMPARE(printer.device().printerName(), cupsQueue());
+}
+
+void TestPrinter::verifyPrintout(const QString& pdf) {
+    QByteArray listing;
+    QVERIFY(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &listing));
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    QList<QStringList> images;
+    for (const QByteArray& line : listing.split('\n').mid(2)) {
+        const QStringList columns = QString::fromLatin1(line).simplified().split(u' ');
+        if (columns.size() >= 14)
+            images << columns;
+    }
+    QCOMPARE(images.size(), 1);
+    const QStringList& image = images.constFirst();
+    QCOMPARE(image[3], QStringLiteral("594"));
+    QCOMPARE(image[4], QStringLiteral("358"));
+    QVERIFY2(image[8] != u"jpeg" && image[8] != u"jpx", qPrintable(image[8]));
+    QCOMPARE(image[9], QStringLiteral("no"));
+    QCOMPARE(image[12], QStringLiteral("96"));
+    QCOMPARE(image[13], QStringLiteral("96"));
+
+    const QString prefix = m_temp.filePath(QStringLiteral("render"));
+    QVERIFY(runTool(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                     QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"),
+                     QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix}));
+    const QImage page(prefix + QStringLiteral(".png"));
+    QVERIFY(!page.isNull());
+    QVERIFY(page.width() > 600 && page.height() > 400);
+    struct Sample {
+        QPoint at;
+        QColor colour;
+    };
+    // Corners a few pixels inside the image, and just outside its right and bottom edges.
+    const Sample samples[] = {
+        {{3, 3}, QColor(255, 0, 0)},         {{590, 3}, QColor(255, 255, 0)},
+        {{3, 354}, QColor(128, 128, 0)},     {{590, 354}, QColor(0, 0, 255)},
+        {{294, 176}, QColor(255, 0, 0)},     {{300, 182}, QColor(0, 0, 255)},
+        {{598, 100}, QColor(255, 255, 255)}, {{100, 362}, QColor(255, 255, 255)},
+    };
+    for (const Sample& sample : samples)
+        QVERIFY2(near(page.pixel(sample.at), sample.colour),
+                 qPrintable(QStringLiteral("at %1,%2: %3")
+                                .arg(sample.at.x())
+                                .arg(sample.at.y())
+                                .arg(QColor(page.pixel(sample.at)).name())));
+}
+
+void TestPrinter::printsImageAsIs_data() {
+    QTest::addColumn<bool>("toQueue");
+    QTest::newRow("to the cups-pdf queue") << true;
+    QTest::newRow("to a PDF file chosen in the dialog") << false;
+}
+
+void TestPrinter::printsImageAsIs() {
+    QFETCH(bool, toQueue);
+    TPrinter printer;
+    QString pdf;
+    if (toQueue) {
+        REQUIRE_CUPS();
+        printer.device().setPrinterName(cupsQueue());
+        const QSet<QString> before = pdfsIn(cupsOut());
+        printer.PrintImage(quadrants());
+        QTRY_VERIFY_WITH_TIMEOUT(!newPdfs(before).isEmpty(), 60000);
+        const QStringList printed = newPdfs(before);
+        QCOMPARE(printed.size(), 1);
+        pdf = printed.constFirst();
+    } else {
+        pdf = m_temp.filePath(QStringLiteral("chosen.pdf"));
+        printer.device().setOutputFileName(pdf);
+        printer.PrintImage(quadrants());
+    }
+    verifyPrintout(pdf);
+    if (toQueue)
+        QFile::remove(pdf);
+}
+
+enum class Setup {
+    MissingQueue,
+    SchedulerNotRunning,
+    SchedulerStopped,
+    QueueRejectingJobs,
+    QueueStopped,
+    UnwritableFile,
+};
+Q_DECLARE_METATYPE(Setup)
+
+void TestPrinter::refusesWhatCannotPrint_data() {
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("queue removed after it was chosen")
+        << Setup::MissingQueue << "\"KELVOR-removed\" does not exist";
+    QTest::newRow("no print system, so no printer")
+        << Setup::SchedulerNotRunning << "print system is not running";
+    QTest::newRow("print system stopped") << Setup::SchedulerStopped << "does not respond";
+    QTest::newRow("queue rejects jobs") << Setup::QueueRejectingJobs << "not accepting jobs";
+    QTest::newRow("queue stopped") << Setup::QueueStopped << "is stopped";
+    QTest::newRow("file in a missing folder") << Setup::UnwritableFile << "could not be started";
+}
+
+void TestPrinter::refusesWhatCannotPrint() {
+    QFETCH(Setup, setup);
+    QFETCH(QString, message);
+    const QString socketPath = m_temp.filePath(QStringLiteral("scheduler.sock"));
+    QFile::remove(socketPath);
+    std::optional<SchedulerOverride> scheduler;
+    std::optional<StoppedScheduler> stopped;
+    std::optional<QueueRestorer> restorer;
+    TPrinter printer;
+
+    switch (setup) {
+        case Setup::MissingQueue:
+            REQUIRE_CUPS();
+            {
+                // A queue of the test's own, chosen and then deleted behind the program's back.
+                const QString removed = QStringLiteral("KELVOR-removed");
+                QVERIFY(runTool(
+                    QStringLiteral("lpadmin"),
+                    {QStringLiteral("-p"), removed, QStringLiteral("-E"), QStringLiteral("-v"),
+                     QStringLiteral("cups-pdf:/") + removed, QStringLiteral("-m"),
+                     QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")}));
+                printer.device().setPrinterName(removed);
+                QCOMPARE(printer.device().printerName(), removed);
+                QVERIFY(runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), removed}));
+                break;
+            }
+        case Setup::SchedulerNotRunning:
+            scheduler.emplace(socketPath);
+            break;
+        case Setup::SchedulerStopped:
+            stopped.emplace(socketPath);
+            QVERIFY(stopped->listening());
+            scheduler.emplace(socketPath);
+            break;
+        case Setup::QueueRejectingJobs:
+        case Setup::QueueStopped:
+            REQUIRE_CUPS();
+            printer.device().setPrinterName(cupsQueue());
+            restorer.emplace(cupsQueue());
+            QVERIFY(runTool(setup == Setup::QueueStopped ? QStringLiteral("cupsdisable")
+                                                         : QStringLiteral("cupsreject"),
+                            {cupsQueue()}));
+            break;
+        case Setup::UnwritableFile:
+            printer.device().setOutputFileName(
+                m_temp.filePath(QStringLiteral("missing/folder/out.pdf")));
+            QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+            break;
+    }
+
+    const QSet<QString> before = cupsOut().isEmpty() ? QSet<QString>() : pdfsIn(cupsOut());
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        printer.PrintImage(quadrants());
+        QFAIL("the print was reported as done");
+    } catch (const EPrinter& error) {
+        QVERIFY2(error.Message().contains(message), qPrintable(error.Message()));
+    }
+    // A stopped print system holds every call for about a minute; the printer must not.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    if (!cupsOut().isEmpty())
+        QCOMPARE(pdfsIn(cupsOut()), before);
+}
+
+QTimer* TestPrinter::answerDialog(const QString& choice, bool accept) {
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [poll, choice, accept] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        if (!choice.isEmpty()) {
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            QVERIFY(printers);
+            const int index = printers->findText(choice);
+            QVERIFY2(index >= 0, qPrintable(choice));
+            printers->setCurrentIndex(index);
+        }
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    poll->start(20);
+    return poll;
+}
+
+void TestPrinter::setupDialogChoosesPrinter_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("OK switches the printer") << true;
+    QTest::newRow("Cancel keeps the printer") << false;
+}
+
+void TestPrinter::setupDialogChoosesPrinter() {
+    QFETCH(bool, accept);
+    REQUIRE_CUPS();
+    const QString file = m_temp.filePath(QStringLiteral("before-setup.pdf"));
+    Printer().device().setOutputFileName(file);
+
+    answerDialog(cupsQueue(), accept);
+    TPrinterSetupDialog dialog;
+    QCOMPARE(dialog.Execute(), accept);
+
+    QPrinter& device = Printer().device();
+    if (!accept) {
+        QCOMPARE(device.outputFileName(), file);
+        return;
+    }
+    QVERIFY(device.outputFileName().isEmpty());
+    QCOMPARE(device.printerName(), cupsQueue());
+    const QSet<QString> before = pdfsIn(cupsOut());
+    Printer().PrintImage(quadrants());
+    QTRY_VERIFY_WITH_TIMEOUT(!newPdfs(before).isEmpty(), 60000);
+    const QStringList printed = newPdfs(before);
+    QCOMPARE(printed.size(), 1);
+    QFile::remove(printed.constFirst());
+}
+
+void TestPrinter::setupDialogWithoutPrintSystem_data() {
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("not running: the dialog still opens") << false;
+    QTest::newRow("stopped: an error instead of a frozen dialog") << true;
+}
+
+void TestPrinter::setupDialogWithoutPrintSystem() {
+    QFETCH(bool, stopped);
+    const QString socketPath = m_temp.filePath(QStringLiteral("scheduler.sock"));
+    QFile::remove(socketPath);
+    std::optional<StoppedScheduler> scheduler;
+    if (stopped) {
+        scheduler.emplace(socketPath);
+        QVERIFY(scheduler->listening());
+    }
+    SchedulerOverride redirect(socketPath);
+
+    TPrinterSetupDialog dialog;
+    const QPointer<QTimer> answer = answerDialog(QString(), false);
+    if (stopped)
+        QVERIFY_THROWS_EXCEPTION(EPrinter, dialog.Execute());
+    else
+        QVERIFY(!dialog.Execute());
+    delete answer;
+}
+
+QTEST_MAIN(TestPrinter)
+#include "tst_printer.moc"
