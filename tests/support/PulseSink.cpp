@@ -84,6 +84,8 @@ void PulseSink::finish() {
 const QVector<qint16>& PulseSink::samples() {
     m_pending += m_recorder.readAllStandardOutput();
     const qsizetype whole = m_pending.size() / 2;
+    if (whole == 0)
+        return m_samples;
     const qsizetype old = m_samples.size();
     m_samples.resize(old + whole);
     std::memcpy(m_samples.data() + old, m_pending.constData(), static_cast<size_t>(whole) * 2);
