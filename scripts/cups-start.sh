@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Starts a CUPS scheduler (or uses the one already running) with a cups-pdf queue that
+# writes its PDFs into DIR/out, and prints the variables the tests read:
+#   eval "$(scripts/cups-start.sh DIR)"
+# scripts/cups-stop.sh DIR undoes it.
+set -euo pipefail
+export LC_ALL=C
+
+dir=${1:?usage: cups-start.sh STATE-DIR}
+queue=KELVOR
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+out=$dir/out
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo=(sudo)
+fi
+
+schedulerRunning() {
+    [[ $(lpstat -r 2>/dev/null) == "scheduler is running" ]]
+}
+
+waitFor() {
+    local what=$1 tries=$2
+    shift 2
+    for ((i = 0; i < tries; i++)); do
+        if "$@"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "cups-start.sh: $what did not happen in time" >&2
+    return 1
+}
+
+if ! schedulerRunning; then
+    "${sudo[@]}" mkdir -p /run/cups
+    # Its own output goes to the state folder, so that the caller's $(...) does not wait for it.
+    "${sudo[@]}" /usr/sbin/cupsd -f </dev/null >"$dir/cupsd.log" 2>&1 &
+    echo $! >"$dir/cupsd.pid"
+    waitFor "the scheduler start" 300 schedulerRunning
+fi
+
+# Remember the default printer, so that the stop script can give it back.
+lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p' >"$dir/previous-default" || true
+
+# cups-pdf runs as root and writes as the job's owner: the folder must be writable by
+# everyone, with the sticky bit so users cannot remove each other's files.
+mkdir -p "$out"
+chmod 1777 "$out"
+"${sudo[@]}" tee "/etc/cups/cups-pdf-$queue.conf" >/dev/null <<CONF
+Out $out
+AnonDirName $out
+UserUMask 0000
+Label 1
+CONF
+echo "/etc/cups/cups-pdf-$queue.conf" >"$dir/cups-pdf-conf"
+
+"${sudo[@]}" lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
+"${sudo[@]}" lpadmin -d "$queue"
+queueReady() {
+    lpstat -a "$queue" 2>/dev/null | grep -q "^$queue accepting"
+}
+waitFor "the queue $queue" 100 queueReady
+
+echo "export KELVOR_CUPS_QUEUE=$queue"
+echo "export KELVOR_CUPS_OUT=$out"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs, with apt-get on Debian 12, what the build, the program and the tests need and this
+# machine lacks. Quiet when nothing is missing.
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake ninja-build pkg-config binutils clang-format
+    qt6-base-dev qt6-base-dev-tools libsndfile1-dev libpulse-dev
+    # fuzzing: clang with the libFuzzer and sanitizer runtimes
+    clang libclang-rt-14-dev
+    # the program at run time: X and offscreen platforms, GL drivers, a font
+    qt6-qpa-plugins libgl1-mesa-dri fonts-dejavu-core
+    # services the tests start, and the tools that drive and check them
+    xvfb openbox xdotool x11-utils imagemagick procps
+    cups cups-client printer-driver-cups-pdf poppler-utils
+    pulseaudio pulseaudio-utils
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+((${#missing[@]} == 0)) && exit 0
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo=(sudo)
+fi
+echo "install-deps.sh: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq >&2
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
