@@ -1,0 +1,67 @@
+#pragma once
+
+#include "panels/Layout.h"
+#include "platform/Form.h"
+
+class TBitBtn;
+class TImage;
+class TPanel;
+
+// What the six console panels share: the trapezoid window, the picture, the button strip that
+// appears over the top bevel, dragging by the strip, the ring of neighbours, print and hide.
+class TPanelFrame : public TForm {
+public:
+    KELVOR_CLASS_NAME(TPanelFrame)
+
+    // 1 to 6.
+    int Number() const { return m_number; }
+
+    void ShowButtons(bool Visible);
+    // Sets every lamp of the panel at random, in component order, one draw per lamp.
+    void RandomizeLights();
+
+    TImage* ImageBase = nullptr;
+    TPanel* Panel_Buttons = nullptr;
+    TBitBtn* BitBtn_GoLeft = nullptr;
+    TBitBtn* BitBtn_Print = nullptr;
+    TBitBtn* BitBtn_Exit = nullptr;
+    TBitBtn* BitBtn_GoRight = nullptr;
+
+    int DragStartX = -1;
+    int DragStartY = -1;
+
+    void FormCreate(TObject* Sender);
+    void FormDeactivate(TObject* Sender);
+    void ImageBaseMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void Panel_ButtonsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                int Y);
+    void Panel_ButtonsMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void Panel_ButtonsMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                              int Y);
+    void BitBtn_GoLeftClick(TObject* Sender);
+    void BitBtn_GoRightClick(TObject* Sender);
+    void BitBtn_PrintClick(TObject* Sender);
+    void BitBtn_ExitClick(TObject* Sender);
+
+protected:
+    TPanelFrame(TComponent* AOwner, int number);
+    // Builds the panel's controls from its layout table and hooks the frame's handlers.
+    void LoadLayout(std::span<const LayoutRow> rows);
+    template <class T>
+    T* Find(const QString& name) const {
+        return dynamic_cast<T*>(FindComponent(name));
+    }
+    template <class T>
+    T* Find(const char* name) const {
+        return Find<T>(QString::fromLatin1(name));
+    }
+
+private:
+    void HookFrame();
+    void navigateTo(TPanelFrame* target);
+
+    int m_number;
+};
+
+// The panel with the given number, 1 to 6, through the global panel objects.
+TPanelFrame* PanelByNumber(int number);
