@@ -1,5 +1,6 @@
 // Helpers shared by the test suites.
 
+#include <QString>
 #include <QtGlobal>
 
 namespace {
