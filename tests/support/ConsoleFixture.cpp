@@ -1,5 +1,7 @@
 #include "ConsoleFixture.h"
 
+#include "TestSupport.h"
+
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
