@@ -1,7 +1,5 @@
 #include "ConsoleFixture.h"
 
-#include "TestSupport.h"
-
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
