@@ -136,16 +136,22 @@ void TestYellowLight::bulbPictureFollowsState() {
 }
 
 void TestYellowLight::designerOutlineOnlyWhileDesigning() {
-    const QPoint corner = lampRect.topLeft();
-    const QRgb background = m_bare->grab().pixel(corner - QPoint(5, 5));
-    QCOMPARE(m_bare->grab().pixel(corner), background);
+    // The bulb's top row is its transparent white, so only an outline can put black there.
+    const auto blackOnTopRow = [this] {
+        const QImage shot = m_bare->grab();
+        int black = 0;
+        for (int x = 0; x < 32; ++x)
+            black += shot.pixel(lampRect.topLeft() + QPoint(x, 0)) == qRgb(0, 0, 0);
+        return black;
+    };
+    QCOMPARE(blackOnTopRow(), 0);
 
     m_lamp->SetDesigning(true);
     m_lamp->Repaint();
-    const QImage shot = m_bare->grab();
-    QCOMPARE(shot.pixel(corner), qRgb(0, 0, 0));
+    QVERIFY2(blackOnTopRow() >= 8, "a dotted line along the top edge");
+    QVERIFY(blackOnTopRow() < 32);
     // The bulb is drawn over the outline.
-    QCOMPARE(shot.pixel(lampRect.center() + QPoint(0, 6)), olive);
+    QCOMPARE(m_bare->grab().pixel(lampRect.center() + QPoint(0, 6)), olive);
 }
 
 void TestYellowLight::mouse_data() {
