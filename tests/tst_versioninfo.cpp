@@ -154,7 +154,10 @@ void TestVersionInfo::copies_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("copyright");
     QVERIFY(m_dir.isValid());
-    const qsizetype key = m_program.indexOf(QByteArray("VS_VERSION_INFO\0", 16));
+    // The key with its padding and the fixed part's signature: the reader's own text of the key
+    // lies elsewhere in the program.
+    const qsizetype key =
+        m_program.indexOf(QByteArray("VS_VERSION_INFO\0\0\0\xbd\x04\xef\xfe", 22));
     QVERIFY(key > 6);
     const qsizetype record = key - 6;
 
