@@ -19,7 +19,7 @@ configure() {
 }
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON
 cmake --build build -j"$jobs"
-configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZE=ON -DKELVOR_E2E=ON
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVOR_SANITIZE=ON -DKELVOR_E2E=ON
 cmake --build build-asan -j"$jobs"
 
 # Fuzzing hook: the libFuzzer targets need clang and run as CTest tests labelled "fuzz"
