@@ -30,6 +30,12 @@ TCanvas* TImage::Canvas() {
     return m_canvas.get();
 }
 
+void TImage::BoundsChanged(const QRect& old) {
+    TGraphicControl::BoundsChanged(old);
+    // Whether the picture still covers the control depends on the control's size too.
+    updateStyle();
+}
+
 void TImage::updateStyle() {
     // A picture without transparency that covers the whole control hides what lies below.
     const bool opaque = !m_picture.isNull() && !m_picture.hasAlphaChannel() &&

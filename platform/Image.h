@@ -22,6 +22,7 @@ public:
 
 protected:
     void Paint() override;
+    void BoundsChanged(const QRect& old) override;
 
 private:
     void updateStyle();
