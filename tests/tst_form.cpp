@@ -1,0 +1,276 @@
+// Forms: key preview, the active control, closing, the main form ending the loop, the form
+// image and deactivation.
+#include "platform/Application.h"
+#include "platform/BitBtn.h"
+#include "platform/Form.h"
+#include "platform/KeyCodes.h"
+#include "platform/Panel.h"
+#include "platform/Shape.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+
+class TestForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void keyPreviewSeesKeysFirst_data();
+    void keyPreviewSeesKeysFirst();
+    void handlerClearingTheKeyConsumesIt();
+    void withoutKeyPreviewKeysGoStraightToTheControl();
+    void activeControlIsTheFocusedButton();
+    void closeAsksFirst_data();
+    void closeAsksFirst();
+    void closingTheMainFormEndsTheLoop();
+    void formImagePaintsEveryControlWhileHidden();
+    void deactivateOnlyForAnotherWindowOfTheProgram();
+
+private:
+    TForm* newForm();
+    TBitBtn* addButton(TForm* form, int left);
+
+    std::unique_ptr<TApplication> m_app;
+};
+
+void TestForm::init() {
+    m_app = std::make_unique<TApplication>();
+    m_app->SetTitle("KELVOR Console Simulator");
+}
+
+void TestForm::cleanup() {
+    m_app.reset();
+}
+
+TForm* TestForm::newForm() {
+    auto* form = new TForm(m_app.get());
+    form->SetClientSize(200, 100);
+    return form;
+}
+
+TBitBtn* TestForm::addButton(TForm* form, int left) {
+    auto* button = new TBitBtn(form);
+    button->SetBounds(left, 10, 40, 25);
+    button->SetParent(form);
+    return button;
+}
+
+void TestForm::keyPreviewSeesKeysFirst_data() {
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<unsigned>("shift");
+    QTest::newRow("F9") << int(Qt::Key_F9) << int(Qt::NoModifier) << 120 << 0u;
+    QTest::newRow("Shift+F9") << int(Qt::Key_F9) << int(Qt::ShiftModifier) << 120 << ssShift;
+    QTest::newRow("Ctrl+F9") << int(Qt::Key_F9) << int(Qt::ControlModifier) << 120 << ssCtrl;
+    QTest::newRow("letter A") << int(Qt::Key_A) << int(Qt::NoModifier) << 65 << 0u;
+}
+
+void TestForm::keyPreviewSeesKeysFirst() {
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    QFETCH(int, key);
+    QFETCH(unsigned, shift);
+    TForm* form = newForm();
+    TBitBtn* button = addButton(form, 10);
+    form->SetKeyPreview(true);
+    QStringList order;
+    form->OnKeyDown = [&](TObject* sender, std::uint16_t& Key, TShiftState Shift) {
+        if (Key == 16 || Key == 17)
+            return;  // the modifier's own press
+        QCOMPARE(sender, form);
+        QCOMPARE(int(Key), key);
+        QCOMPARE(Shift, TShiftState(shift));
+        order.append("form");
+    };
+    struct Watch : QObject {
+        QStringList* order;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress &&
+                static_cast<QKeyEvent*>(event)->key() != Qt::Key_Shift &&
+                static_cast<QKeyEvent*>(event)->key() != Qt::Key_Control)
+                order->append("button");
+            return false;
+        }
+    } watch;
+    watch.order = &order;
+    button->Widget()->installEventFilter(&watch);
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Window()));
+    button->SetFocus();
+    QTest::keyClick(form->Window()->windowHandle(), Qt::Key(qtKey),
+                    Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(order, QStringList({"form", "button"}));
+}
+
+void TestForm::handlerClearingTheKeyConsumesIt() {
+    TForm* form = newForm();
+    TBitBtn* button = addButton(form, 10);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    form->SetKeyPreview(true);
+    bool consume = true;
+    form->OnKeyDown = [&](TObject*, std::uint16_t& Key, TShiftState) {
+        QCOMPARE(int(Key), 32);
+        if (consume)
+            Key = 0;
+    };
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Window()));
+    button->SetFocus();
+    QTest::keyClick(form->Window()->windowHandle(), Qt::Key_Space);
+    QCOMPARE(clicks, 0);
+    consume = false;
+    QTest::keyClick(form->Window()->windowHandle(), Qt::Key_Space);
+    QCOMPARE(clicks, 1);
+}
+
+void TestForm::withoutKeyPreviewKeysGoStraightToTheControl() {
+    TForm* form = newForm();
+    TBitBtn* button = addButton(form, 10);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    int previewed = 0;
+    form->OnKeyDown = [&](TObject*, std::uint16_t& Key, TShiftState) {
+        ++previewed;
+        Key = 0;
+    };
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Window()));
+    button->SetFocus();
+    QTest::keyClick(form->Window()->windowHandle(), Qt::Key_Space);
+    QCOMPARE(previewed, 0);
+    QCOMPARE(clicks, 1);
+}
+
+void TestForm::activeControlIsTheFocusedButton() {
+    TForm* form = newForm();
+    auto* strip = new TPanel(form);
+    strip->SetBounds(0, 0, 200, 50);
+    strip->SetParent(form);
+    QList<TBitBtn*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new TBitBtn(form);
+        button->SetBounds(i * 50, 5, 40, 25);
+        button->SetParent(strip);
+        buttons.append(button);
+    }
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Window()));
+    buttons[1]->SetFocus();
+    QCOMPARE(form->ActiveControl(), buttons[1]);
+    QTest::keyClick(form->Window()->windowHandle(), Qt::Key_Tab);
+    QCOMPARE(form->ActiveControl(), buttons[2]);
+    // Hiding the buttons, the focused one among them, leaves no active control.
+    for (TBitBtn* button : buttons)
+        button->Hide();
+    QCOMPARE(form->ActiveControl(), nullptr);
+}
+
+void TestForm::closeAsksFirst_data() {
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("refused") << false;
+    QTest::newRow("allowed") << true;
+}
+
+void TestForm::closeAsksFirst() {
+    QFETCH(bool, allowed);
+    TForm* mainForm = nullptr;
+    m_app->CreateForm(mainForm);  // the main form is another one
+    TForm* form = newForm();
+    QStringList events;
+    form->OnCloseQuery = [&](TObject*, bool& CanClose) {
+        events.append("query");
+        CanClose = allowed;
+    };
+    form->OnClose = [&](TObject*, TCloseAction& action) {
+        events.append("close");
+        QCOMPARE(action, TCloseAction::caHide);
+    };
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->Window()));
+    form->Close();
+    QCOMPARE(events, allowed ? QStringList({"query", "close"}) : QStringList({"query"}));
+    QCOMPARE(form->Visible(), !allowed);
+    QCOMPARE(form->Window()->isVisible(), !allowed);
+}
+
+void TestForm::closingTheMainFormEndsTheLoop() {
+    TForm* mainForm = nullptr;
+    m_app->CreateForm(mainForm);
+    QCOMPARE(m_app->MainForm(), mainForm);
+    int queries = 0;
+    mainForm->OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = ++queries > 1; };
+    int shown = 0;
+    mainForm->OnShow = [&](TObject*) { ++shown; };
+    // The first close is refused and the loop goes on; the second ends it.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] { mainForm->Close(); });
+    closer.start(20);
+    m_app->Run();
+    QCOMPARE(queries, 2);
+    QCOMPARE(shown, 1);
+    QVERIFY(!m_app->Running());
+}
+
+void TestForm::formImagePaintsEveryControlWhileHidden() {
+    TForm* form = newForm();
+    form->SetColor(clWhite);
+    form->SetWindowRgn(QPolygon({{50, 0}, {150, 0}, {200, 100}, {0, 100}}));
+    auto* corner = new TShape(form);
+    corner->SetBounds(0, 0, 20, 20);
+    corner->Brush()->SetColor(clRed);
+    corner->Pen()->SetColor(clRed);
+    corner->SetParent(form);
+    auto* panel = new TPanel(form);
+    panel->SetBounds(100, 40, 60, 40);
+    panel->SetBevelOuter(TBevelCut::bvNone);
+    panel->SetBorderStyle(TBorderStyle::bsSingle);
+    panel->SetCtl3D(false);
+    panel->SetColor(clYellow);
+    panel->SetParent(form);
+    auto* inPanel = new TShape(form);
+    inPanel->SetBounds(10, 10, 20, 20);
+    inPanel->Brush()->SetColor(clBlue);
+    inPanel->Pen()->SetColor(clBlue);
+    inPanel->SetParent(panel);
+    auto* hidden = new TShape(form);
+    hidden->SetBounds(60, 60, 20, 20);
+    hidden->Brush()->SetColor(clLime);
+    hidden->SetParent(form);
+    hidden->Hide();
+    QVERIFY(!form->Window()->isVisible());
+    const QImage image = form->GetFormImage();
+    QCOMPARE(image.size(), QSize(200, 100));
+    QCOMPARE(image.pixel(5, 5), qRgb(255, 0, 0));       // outside the region: still drawn
+    QCOMPARE(image.pixel(100, 40), qRgb(0, 0, 0));      // the panel's border
+    QCOMPARE(image.pixel(105, 45), qRgb(255, 255, 0));  // the panel
+    QCOMPARE(image.pixel(100 + 1 + 15, 40 + 1 + 15), qRgb(0, 0, 255));  // shape in the panel
+    QCOMPARE(image.pixel(70, 70), qRgb(255, 255, 255));  // the hidden shape is left out
+    QCOMPARE(image.pixel(190, 5), qRgb(255, 255, 255));
+}
+
+void TestForm::deactivateOnlyForAnotherWindowOfTheProgram() {
+    TForm* first = newForm();
+    TForm* second = newForm();
+    QStringList events;
+    first->OnDeactivate = [&](TObject*) { events.append("first deactivated"); };
+    second->OnDeactivate = [&](TObject*) { events.append("second deactivated"); };
+    first->Show();
+    QVERIFY(QTest::qWaitForWindowActive(first->Window()));
+    second->Show();
+    QVERIFY(QTest::qWaitForWindowActive(second->Window()));
+    QTRY_COMPARE(events, QStringList({"first deactivated"}));
+    // Leaving the program is not a deactivation of its forms.
+    QApplication::setActiveWindow(nullptr);
+    QTRY_VERIFY(!second->Window()->isActiveWindow());
+    QCOMPARE(events, QStringList({"first deactivated"}));
+}
+
+QTEST_MAIN(TestForm)
+#include "tst_form.moc"

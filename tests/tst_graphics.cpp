@@ -1,0 +1,182 @@
+// Drawing tools: the shape's figure box, the canvas rectangle, drawing on palette pictures
+// and a bitmap's transparent colour.
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Image.h"
+#include "platform/Shape.h"
+
+#include <QPainter>
+#include <QtTest>
+
+class TestGraphics : public QObject {
+    Q_OBJECT
+
+private slots:
+    void figureRect_data();
+    void figureRect();
+    void circleIsDrawnInItsBox_data();
+    void circleIsDrawnInItsBox();
+    void rectangleLeavesOutRightAndBottomEdge();
+    void polygonOnPalettePictureKeepsThePalette();
+    void transparentColourIsTheBottomLeftPixel();
+    void fixedTransparentColour();
+};
+
+namespace {
+
+const QList<QRgb> sixteenColours{
+    0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080, 0xff008080, 0xff808080,
+    0xffc0c0c0, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff};
+
+// Paints a windowless control alone into a picture of its size filled with grey.
+QImage paintAlone(TControl& control) {
+    QImage image(control.Width(), control.Height(), QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    QPainter painter(&image);
+    control.PaintControl(painter, control.ClientRect());
+    return image;
+}
+
+}  // namespace
+
+void TestGraphics::figureRect_data() {
+    QTest::addColumn<TShapeType>("shape");
+    QTest::addColumn<int>("penWidth");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("box");
+    QTest::newRow("small knob circle")
+        << TShapeType::stCircle << 1 << QSize(14, 14) << QRect(0, 0, 14, 14);
+    QTest::newRow("large knob circle, pen 2")
+        << TShapeType::stCircle << 2 << QSize(28, 28) << QRect(1, 1, 27, 27);
+    QTest::newRow("circle in a wide box is centred across")
+        << TShapeType::stCircle << 1 << QSize(30, 14) << QRect(8, 0, 14, 14);
+    QTest::newRow("circle in a tall box, pen 2, is centred down")
+        << TShapeType::stCircle << 2 << QSize(20, 31) << QRect(1, 6, 19, 19);
+    QTest::newRow("rectangle keeps its proportions")
+        << TShapeType::stRectangle << 1 << QSize(30, 14) << QRect(0, 0, 30, 14);
+    QTest::newRow("rectangle with pen 3")
+        << TShapeType::stRectangle << 3 << QSize(30, 14) << QRect(1, 1, 28, 12);
+}
+
+void TestGraphics::figureRect() {
+    QFETCH(TShapeType, shape);
+    QFETCH(int, penWidth);
+    QFETCH(QSize, size);
+    QFETCH(QRect, box);
+    TShape control(nullptr);
+    control.SetShape(shape);
+    control.Pen()->SetWidth(penWidth);
+    control.SetBounds(0, 0, size.width(), size.height());
+    QCOMPARE(control.FigureRect(), box);
+}
+
+void TestGraphics::circleIsDrawnInItsBox_data() {
+    QTest::addColumn<int>("penWidth");
+    QTest::addColumn<int>("size");
+    QTest::newRow("pen 1, 14 square") << 1 << 14;
+    QTest::newRow("pen 2, 28 square") << 2 << 28;
+}
+
+void TestGraphics::circleIsDrawnInItsBox() {
+    QFETCH(int, penWidth);
+    QFETCH(int, size);
+    TShape shape(nullptr);
+    shape.SetShape(TShapeType::stCircle);
+    shape.Pen()->SetWidth(penWidth);
+    shape.Pen()->SetColor(clMaroon);
+    shape.Brush()->SetColor(clRed);
+    shape.SetBounds(0, 0, size, size);
+    const QImage image = paintAlone(shape);
+    const QRect box = shape.FigureRect();
+    const int middle = box.left() + box.width() / 2;
+    QCOMPARE(image.pixel(size / 2, size / 2), qRgb(255, 0, 0));
+    // The outline reaches the box's edges and nothing is drawn outside the box or the circle.
+    QVERIFY(image.pixel(middle, box.top()) != qRgb(128, 128, 128));
+    QVERIFY(image.pixel(middle, box.bottom()) != qRgb(128, 128, 128));
+    QVERIFY(image.pixel(box.left(), middle) != qRgb(128, 128, 128));
+    if (box.top() > 0)
+        QCOMPARE(image.pixel(middle, box.top() - 1), qRgb(128, 128, 128));
+    QCOMPARE(image.pixel(0, 0), qRgb(128, 128, 128));
+    QCOMPARE(image.pixel(size - 1, size - 1), qRgb(128, 128, 128));
+}
+
+void TestGraphics::rectangleLeavesOutRightAndBottomEdge() {
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    TCanvas canvas(&picture);
+    canvas.Pen()->SetColor(clBlack);
+    canvas.Brush()->SetColor(clRed);
+    canvas.Rectangle(2, 2, 8, 6);
+    QCOMPARE(picture.pixel(2, 2), qRgb(0, 0, 0));
+    QCOMPARE(picture.pixel(7, 5), qRgb(0, 0, 0));
+    QCOMPARE(picture.pixel(7, 2), qRgb(0, 0, 0));
+    QCOMPARE(picture.pixel(3, 3), qRgb(255, 0, 0));
+    QCOMPARE(picture.pixel(6, 4), qRgb(255, 0, 0));
+    QCOMPARE(picture.pixel(8, 5), qRgb(255, 255, 255));
+    QCOMPARE(picture.pixel(7, 6), qRgb(255, 255, 255));
+    QCOMPARE(picture.pixel(1, 1), qRgb(255, 255, 255));
+}
+
+void TestGraphics::polygonOnPalettePictureKeepsThePalette() {
+    QImage content(40, 20, QImage::Format_Indexed8);
+    content.setColorTable(sixteenColours);
+    content.fill(4);  // navy
+    TImage image(nullptr);
+    image.SetPicture(content);
+    TCanvas* canvas = image.Canvas();
+    canvas->Brush()->SetColor(clWhite);
+    canvas->Pen()->SetColor(clWhite);
+    // A corner triangle whose outer points lie beyond the picture.
+    canvas->Polygon({{20, 0}, {45, 0}, {45, 25}});
+    const QImage& result = image.Picture();
+    QCOMPARE(result.format(), QImage::Format_Indexed8);
+    QCOMPARE(result.colorTable(), sixteenColours);
+    QCOMPARE(result.pixel(38, 2), qRgb(255, 255, 255));
+    QCOMPARE(result.pixel(20, 0), qRgb(255, 255, 255));
+    QCOMPARE(result.pixel(2, 18), qRgb(0, 0, 128));
+    QCOMPARE(result.pixel(25, 15), qRgb(0, 0, 128));
+}
+
+void TestGraphics::transparentColourIsTheBottomLeftPixel() {
+    QImage content(3, 3, QImage::Format_Indexed8);
+    content.setColorTable(sixteenColours);
+    content.fill(3);             // olive
+    content.setPixel(1, 1, 15);  // white
+    content.setPixel(2, 0, 11);  // yellow
+    TBitmap bitmap;
+    bitmap.SetImage(content);
+    bitmap.SetTransparent(true);
+    QCOMPARE(bitmap.TransparentMode(), TTransparentMode::tmAuto);
+    QCOMPARE(bitmap.TransparentColor(), clOlive);
+    QImage target(3, 3, QImage::Format_RGB32);
+    target.fill(Qt::red);
+    TCanvas canvas(&target);
+    canvas.Draw(0, 0, bitmap);
+    QCOMPARE(target.pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(target.pixel(0, 2), qRgb(255, 0, 0));
+    QCOMPARE(target.pixel(1, 1), qRgb(255, 255, 255));
+    QCOMPARE(target.pixel(2, 0), qRgb(255, 255, 0));
+    bitmap.SetTransparent(false);
+    canvas.Draw(0, 0, bitmap);
+    QCOMPARE(target.pixel(0, 0), qRgb(128, 128, 0));
+}
+
+void TestGraphics::fixedTransparentColour() {
+    QImage content(2, 1, QImage::Format_RGB32);
+    content.setPixel(0, 0, qRgb(255, 255, 255));
+    content.setPixel(1, 0, qRgb(0, 0, 0));
+    TBitmap bitmap;
+    bitmap.SetImage(content);
+    bitmap.SetTransparent(true);
+    bitmap.SetTransparentColor(clBlack);
+    QCOMPARE(bitmap.TransparentMode(), TTransparentMode::tmFixed);
+    QImage target(2, 1, QImage::Format_RGB32);
+    target.fill(Qt::red);
+    TCanvas canvas(&target);
+    canvas.Draw(0, 0, bitmap);
+    QCOMPARE(target.pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(target.pixel(1, 0), qRgb(255, 0, 0));
+}
+
+QTEST_MAIN(TestGraphics)
+#include "tst_graphics.moc"

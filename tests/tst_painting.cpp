@@ -1,0 +1,198 @@
+// Painting of windowless controls by their parent window: creation order, synchronous
+// Repaint of just the control's rectangle, deferred Invalidate, moves, opaque pictures.
+#include "platform/Application.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/Panel.h"
+#include "tests/support/PlatformProbe.h"
+
+#include <QScreen>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+class TestPainting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void laterControlsPaintAboveEarlierOnes();
+    void repaintRedrawsJustTheRectangleBeforeReturning_data();
+    void repaintRedrawsJustTheRectangleBeforeReturning();
+    void repaintOfHiddenControlPaintsNothing();
+    void invalidatePaintsLater();
+    void setBoundsRedrawsOldAndNewPlace();
+    void opaqueImageStyle_data();
+    void opaqueImageStyle();
+    void enlargedImageDoesNotHideWhatItNoLongerCovers();
+
+private:
+    // What the window shows, read back from the window system rather than painted afresh.
+    QRgb pixel(int x, int y) const {
+        QWidget* window = m_form->Window();
+        return window->screen()->grabWindow(window->winId()).toImage().pixel(x, y);
+    }
+    // Lets every pending paint happen, then starts recording painted rectangles afresh.
+    void settle();
+
+    std::unique_ptr<TApplication> m_app;
+    TForm* m_form = nullptr;
+    PlatformProbe* m_a = nullptr;
+    PlatformProbe* m_b = nullptr;
+    TPanel* m_panel = nullptr;
+    PlatformProbe* m_inPanel = nullptr;
+    QList<QPair<TWinControl*, QRect>> m_painted;
+};
+
+void TestPainting::init() {
+    m_app = std::make_unique<TApplication>();
+    m_form = new TForm(m_app.get());
+    m_form->SetClientSize(200, 120);
+    m_form->SetColor(clWhite);
+    m_a = new PlatformProbe(m_form, QStringLiteral("A"), {10, 10, 60, 40}, Qt::red, nullptr);
+    m_b = new PlatformProbe(m_form, QStringLiteral("B"), {40, 20, 60, 40}, Qt::blue, nullptr);
+    m_panel = new TPanel(m_form);
+    m_panel->SetBounds(110, 60, 80, 50);
+    m_panel->SetBevelOuter(TBevelCut::bvNone);
+    m_panel->SetBorderStyle(TBorderStyle::bsSingle);
+    m_panel->SetColor(clWhite);
+    m_panel->SetParent(m_form);
+    m_inPanel = new PlatformProbe(m_panel, QStringLiteral("P"), {5, 5, 20, 20}, Qt::green, nullptr);
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form->Window()));
+    TWinControl::PaintObserver = [this](TWinControl* control, const QRect& rect) {
+        m_painted.append({control, rect});
+    };
+    settle();
+}
+
+void TestPainting::cleanup() {
+    TWinControl::PaintObserver = nullptr;
+    m_app.reset();
+}
+
+void TestPainting::settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+    m_painted.clear();
+}
+
+void TestPainting::laterControlsPaintAboveEarlierOnes() {
+    QCOMPARE(pixel(20, 20), qRgb(255, 0, 0));      // A alone
+    QCOMPARE(pixel(50, 30), qRgb(0, 0, 255));      // B over A
+    QCOMPARE(pixel(90, 55), qRgb(0, 0, 255));      // B alone
+    QCOMPARE(pixel(5, 100), qRgb(255, 255, 255));  // the form
+    // A child of a bordered panel is painted inside the border.
+    QCOMPARE(pixel(110 + 2 + 5, 60 + 2 + 5), qRgb(0, 255, 0));
+    QCOMPARE(pixel(110 + 2 + 4, 60 + 2 + 4), qRgb(255, 255, 255));
+}
+
+void TestPainting::repaintRedrawsJustTheRectangleBeforeReturning_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("widgetRect");
+    QTest::newRow("control on the form") << "A" << QRect(10, 10, 60, 40);
+    QTest::newRow("control in a bordered panel") << "P" << QRect(7, 7, 20, 20);
+}
+
+void TestPainting::repaintRedrawsJustTheRectangleBeforeReturning() {
+    QFETCH(QString, control);
+    QFETCH(QRect, widgetRect);
+    PlatformProbe* probe = control == "A" ? m_a : m_inPanel;
+    TWinControl* parent = probe->Parent();
+    probe->painted.clear();
+    probe->colour = Qt::magenta;
+    probe->Repaint();
+    // Checked before any event is processed.
+    QCOMPARE(m_painted.size(), 1);
+    QCOMPARE(m_painted.first().first, parent);
+    QCOMPARE(m_painted.first().second, widgetRect);
+    QCOMPARE(probe->painted, QList<QRect>({probe->ClientRect()}));
+    const QPoint inside = parent->Widget()->mapTo(m_form->Widget(), widgetRect.topLeft());
+    QCOMPARE(pixel(inside.x(), inside.y()), qRgb(255, 0, 255));
+}
+
+void TestPainting::repaintOfHiddenControlPaintsNothing() {
+    m_a->Hide();
+    settle();
+    m_a->Repaint();
+    QCOMPARE(m_painted.size(), 0);
+    QCOMPARE(pixel(20, 20), qRgb(255, 255, 255));
+}
+
+void TestPainting::invalidatePaintsLater() {
+    m_a->Invalidate();
+    QCOMPARE(m_painted.size(), 0);
+    QTRY_VERIFY(!m_painted.isEmpty());
+    QVERIFY(m_painted.first().second.contains(m_a->BoundsRect()));
+}
+
+void TestPainting::setBoundsRedrawsOldAndNewPlace() {
+    m_a->SetBounds(10, 70, 60, 40);
+    QTRY_COMPARE(pixel(20, 80), qRgb(255, 0, 0));
+    QCOMPARE(pixel(20, 20), qRgb(255, 255, 255));
+    QRegion painted;
+    for (const auto& entry : m_painted)
+        painted += entry.second;
+    QVERIFY(painted.contains(QRect(10, 10, 60, 40)));
+    QVERIFY(painted.contains(QRect(10, 70, 60, 40)));
+}
+
+void TestPainting::opaqueImageStyle_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<bool>("opaque");
+    QTest::newRow("picture covering the control") << QSize(50, 40) << QImage::Format_RGB32 << true;
+    QTest::newRow("palette picture covering the control")
+        << QSize(50, 40) << QImage::Format_Indexed8 << true;
+    QTest::newRow("picture larger than the control")
+        << QSize(80, 80) << QImage::Format_RGB32 << true;
+    QTest::newRow("picture narrower than the control")
+        << QSize(49, 40) << QImage::Format_RGB32 << false;
+    QTest::newRow("picture with transparency") << QSize(50, 40) << QImage::Format_ARGB32 << false;
+}
+
+void TestPainting::opaqueImageStyle() {
+    QFETCH(QSize, picture);
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, opaque);
+    auto* image = new TImage(m_form);
+    image->SetBounds(120, 5, 50, 40);
+    image->SetParent(m_form);
+    QImage content(picture, format);
+    if (format == QImage::Format_Indexed8) {
+        content.setColorTable({qRgb(0, 0, 0), qRgb(0, 128, 0)});
+        content.fill(1);
+    } else {
+        content.fill(QColor(0, 128, 0));
+    }
+    image->SetPicture(content);
+    QCOMPARE(bool(image->ControlStyle() & csOpaque), opaque);
+    QTRY_COMPARE(pixel(125, 10), format == QImage::Format_Indexed8
+                                     ? qRgb(0, 128, 0)
+                                     : content.pixel(0, 0) | 0xff000000u);
+}
+
+void TestPainting::enlargedImageDoesNotHideWhatItNoLongerCovers() {
+    // A picture that covered its control, then the control grows past it; what lies under
+    // the uncovered part must still be painted over when it changes.
+    auto* image = new TImage(m_form);
+    image->SetBounds(0, 0, 30, 30);
+    image->SetParent(m_form);
+    QImage content(30, 30, QImage::Format_RGB32);
+    content.fill(Qt::yellow);
+    image->SetPicture(content);
+    image->SetBounds(0, 0, 100, 100);
+    settle();
+    QCOMPARE(pixel(20, 20), qRgb(255, 255, 0));
+    QCOMPARE(pixel(50, 30), qRgb(0, 0, 255));
+    m_b->Hide();
+    QTRY_VERIFY(!m_painted.isEmpty());
+    settle();
+    QCOMPARE(pixel(90, 55), qRgb(255, 255, 255));
+}
+
+QTEST_MAIN(TestPainting)
+#include "tst_painting.moc"
