@@ -1,0 +1,280 @@
+#include "E2EHarness.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThread>
+
+namespace {
+
+constexpr int pollMs = 50;
+
+// The pointer rests here between actions: bare root, far from every window of the program.
+constexpr QPoint parkingPlace(1100, 900);
+
+QString run(const QString& program, const QStringList& arguments, bool* ok) {
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(10000);
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!finished)
+        process.kill();
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+int xwininfoValue(const QString& text, const char* label) {
+    const QRegularExpression pattern(
+        QStringLiteral("%1:\\s*(-?\\d+)")
+            .arg(QRegularExpression::escape(QString::fromLatin1(label))));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+}  // namespace
+
+E2EHarness::E2EHarness() : m_environment(QProcessEnvironment::systemEnvironment()) {
+    QDir().mkpath(configHome());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    // The program must talk to the same X server as the test, whatever the caller's session.
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+E2EHarness::~E2EHarness() {
+    kill();
+}
+
+void E2EHarness::preparePlatform() {
+    if (displayAvailable())
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool E2EHarness::displayAvailable() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+bool E2EHarness::servicesRequired() {
+    return qEnvironmentVariable("KELVOR_REQUIRE_SERVICES") == u"1";
+}
+
+QString E2EHarness::configHome() const {
+    return m_temp.filePath(QStringLiteral("config"));
+}
+
+QString E2EHarness::settingsFile() const {
+    return configHome() + QStringLiteral("/Dunmere Company/KELVOR Console Simulator.conf");
+}
+
+void E2EHarness::setEnvironment(const QString& name, const QString& value) {
+    m_environment.insert(name, value);
+}
+
+bool E2EHarness::start(QString* error) {
+    parkPointer();
+    m_process.setProcessEnvironment(m_environment);
+    m_process.start(QStringLiteral(KELVOR_BINARY), {});
+    if (!m_process.waitForStarted(10000)) {
+        *error = QStringLiteral("the program did not start: ") + m_process.errorString();
+        return false;
+    }
+    if (waitForWindow(QString::fromLatin1(launcherTitle), 15000).isEmpty()) {
+        *error = QStringLiteral("the launcher did not appear; program output: ") + programOutput();
+        return false;
+    }
+    return true;
+}
+
+bool E2EHarness::waitForExit(int timeoutMs) {
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+}
+
+QString E2EHarness::programOutput() {
+    m_output += QString::fromLocal8Bit(m_process.readAll());
+    return m_output;
+}
+
+void E2EHarness::kill() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+QStringList E2EHarness::visibleWindows(const QString& title) const {
+    if (m_process.state() != QProcess::Running)
+        return {};
+    const QString pid = QString::number(m_process.processId());
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--all"),
+                          QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid};
+    if (!title.isEmpty()) {
+        arguments << QStringLiteral("--name")
+                  << QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+    }
+    QString output;
+    xdotool(arguments, &output);
+    return output.split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString E2EHarness::waitForWindow(const QString& title, int timeoutMs) const {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        const QStringList windows = visibleWindows(title);
+        if (!windows.isEmpty())
+            return windows.constFirst();
+        QTest::qWait(pollMs);
+    } while (!deadline.hasExpired());
+    return {};
+}
+
+bool E2EHarness::waitForNoWindow(const QString& title, int timeoutMs) const {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (visibleWindows(title).isEmpty())
+            return true;
+        QTest::qWait(pollMs);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+bool E2EHarness::waitForWindowCount(int count, int timeoutMs) const {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (visibleWindows().size() == count)
+            return true;
+        QTest::qWait(pollMs);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+QRect E2EHarness::clientGeometry(const QString& window) {
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, nullptr);
+    return QRect(xwininfoValue(info, "Absolute upper-left X"),
+                 xwininfoValue(info, "Absolute upper-left Y"), xwininfoValue(info, "Width"),
+                 xwininfoValue(info, "Height"));
+}
+
+QRect E2EHarness::frameGeometry(const QString& window) {
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, nullptr);
+    // The window manager's frame holds the client at the "relative" offset, with a border of
+    // the same width on the far side.
+    const int left = xwininfoValue(info, "Relative upper-left X");
+    const int top = xwininfoValue(info, "Relative upper-left Y");
+    const QRect client(xwininfoValue(info, "Absolute upper-left X"),
+                       xwininfoValue(info, "Absolute upper-left Y"), xwininfoValue(info, "Width"),
+                       xwininfoValue(info, "Height"));
+    return client.adjusted(-left, -top, left, left);
+}
+
+bool E2EHarness::activateLauncher() const {
+    const QString launcher = waitForWindow(QString::fromLatin1(launcherTitle));
+    return !launcher.isEmpty() &&
+           xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), launcher});
+}
+
+QPoint E2EHarness::launcherButton(int number) const {
+    // The six buttons form one row of 49 x 33 buttons, 52 pixels apart, at the bottom of the
+    // client area under the menu bar.
+    const QRect client = clientGeometry(waitForWindow(QString::fromLatin1(launcherTitle)));
+    return QPoint(client.left() + 52 * (number - 1) + 24, client.bottom() - 16);
+}
+
+QPoint E2EHarness::launcherCloseBox() const {
+    // openbox puts the close box rightmost in the title bar.
+    const QString launcher = waitForWindow(QString::fromLatin1(launcherTitle));
+    const QRect frame = frameGeometry(launcher);
+    const QRect client = clientGeometry(launcher);
+    return QPoint(frame.right() - 10, frame.top() + (client.top() - frame.top()) / 2);
+}
+
+QString E2EHarness::openPanel(int number, const QString& title) const {
+    click(launcherButton(number));
+    const QString panel = waitForWindow(title);
+    // Back to the bare root: a pointer left on the launcher would stand where the panel is.
+    parkPointer();
+    return panel;
+}
+
+bool E2EHarness::chooseMenuItem(const QString& menuKey, const QString& itemKeys) const {
+    if (!activateLauncher())
+        return false;
+    const int before = static_cast<int>(visibleWindows().size());
+    key(menuKey);
+    // The keys for the item go to the menu only once it is open.
+    if (!waitForWindowCount(before + 1))
+        return false;
+    key(itemKeys);
+    return true;
+}
+
+bool E2EHarness::xdotool(const QStringList& arguments, QString* output) {
+    bool ok = false;
+    const QString text = run(QStringLiteral("xdotool"), arguments, &ok);
+    if (output)
+        *output = text;
+    return ok;
+}
+
+void E2EHarness::moveTo(QPoint screen) {
+    xdotool(
+        {QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y())});
+}
+
+void E2EHarness::click(QPoint screen, int button) {
+    moveTo(screen);
+    xdotool({QStringLiteral("click"), QString::number(button)});
+}
+
+void E2EHarness::drag(QPoint from, QPoint to) {
+    moveTo(from);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        moveTo(from + (to - from) * i / steps);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+void E2EHarness::key(const QString& keys) {
+    QStringList arguments{QStringLiteral("key")};
+    arguments << keys.split(u' ', Qt::SkipEmptyParts);
+    xdotool(arguments);
+}
+
+void E2EHarness::typeText(const QString& text) {
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+}
+
+void E2EHarness::parkPointer() {
+    moveTo(parkingPlace);
+}
+
+QImage E2EHarness::grab(const QRect& screenRect) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen
+        ->grabWindow(0, screenRect.x(), screenRect.y(), screenRect.width(), screenRect.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QColor E2EHarness::pixel(QPoint screen) {
+    return grab(QRect(screen, QSize(1, 1))).pixelColor(0, 0);
+}
+
+int E2EHarness::countColour(const QImage& image, const QRect& rect, QColor colour) {
+    const QRgb wanted = colour.rgb();
+    int count = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if ((image.pixel(x, y) | 0xff000000u) == (wanted | 0xff000000u))
+                ++count;
+        }
+    }
+    return count;
+}
