@@ -1,0 +1,243 @@
+// The launcher seen from outside: the real program under X, driven with xdotool, with its
+// settings folder, the desktop's URL opener and the sound server of the test's own.
+#include "../support/E2EHarness.h"
+#include "../support/PulseSink.h"
+
+#include "BuildSettings.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSettings>
+#include <cmath>
+
+namespace {
+
+const QString soundKey = QStringLiteral("Continous Sound File");
+const QString soundDialogTitle = QStringLiteral("Select KELVOR Hum Sound File");
+
+// A 0.4 s tone as 16-bit mono PCM WAV.
+bool writeTone(const QString& path) {
+    constexpr int rate = 48000;
+    constexpr int frames = rate * 4 / 10;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + frames * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2)
+        << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(frames * 2);
+    for (int i = 0; i < frames; ++i)
+        out << qint16(std::lround(12000 * std::sin(2 * M_PI * 440 * i / rate)));
+    return out.status() == QDataStream::Ok;
+}
+
+QString storedSoundPath(const QString& settingsFile) {
+    const QSettings settings(settingsFile, QSettings::IniFormat);
+    return settings.value(soundKey).toString();
+}
+
+// Dark pixels of a button caption inside each of the launcher's six button places.
+bool sixCaptionsInARow(const QRect& client) {
+    const QImage launcher = E2EHarness::grab(client);
+    for (int i = 0; i < 6; ++i) {
+        const QRect caption(52 * i + 4, launcher.height() - 25, 41, 17);
+        int dark = 0;
+        for (int y = caption.top(); y <= caption.bottom(); ++y) {
+            for (int x = caption.left(); x <= caption.right(); ++x) {
+                if (qGray(launcher.pixel(x, y)) < 96)
+                    ++dark;
+            }
+        }
+        if (dark < 10)
+            return false;
+    }
+    return true;
+}
+
+// Sound > Get Sound: types a path into the file dialog (none: takes what it shows) and
+// confirms it.
+bool getSound(const E2EHarness& program, const QString& typed) {
+    if (!program.chooseMenuItem(QStringLiteral("alt+s"), QStringLiteral("g")))
+        return false;
+    const QString dialog = program.waitForWindow(soundDialogTitle);
+    if (dialog.isEmpty() ||
+        !E2EHarness::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog}))
+        return false;
+    if (!typed.isEmpty())
+        E2EHarness::typeText(typed);
+    E2EHarness::key(QStringLiteral("Return"));
+    return program.waitForNoWindow(soundDialogTitle);
+}
+
+enum class CloseWay { FileExitKeys, AltF4, CloseBox };
+
+void askToClose(const E2EHarness& program, CloseWay way) {
+    switch (way) {
+        case CloseWay::FileExitKeys:
+            program.chooseMenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+            break;
+        case CloseWay::AltF4:
+            program.activateLauncher();
+            E2EHarness::key(QStringLiteral("alt+F4"));
+            break;
+        case CloseWay::CloseBox:
+            E2EHarness::click(program.launcherCloseBox());
+            break;
+    }
+}
+
+bool answerQuestion(const E2EHarness& program, const QString& keys) {
+    const QString box = program.waitForWindow(QStringLiteral("Confirm"));
+    if (box.isEmpty())
+        return false;
+    E2EHarness::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    E2EHarness::key(keys);
+    return program.waitForNoWindow(QStringLiteral("Confirm"));
+}
+
+}  // namespace
+
+class TestE2ELauncher : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void onlyTheLauncherAtStart();
+    void exitQuestionGuardsEveryWayOut_data();
+    void exitQuestionGuardsEveryWayOut();
+    void visitWebSiteOpensHomePage();
+    void soundPathReloadedAfterRestart();
+    void storedSoundPlaysAfterRestart();
+};
+
+void TestE2ELauncher::init() {
+    E2E_REQUIRE_DISPLAY();
+}
+
+void TestE2ELauncher::onlyTheLauncherAtStart() {
+    E2EHarness program;
+    E2E_START(program);
+    const QStringList windows = program.visibleWindows();
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows, program.visibleWindows(QString::fromLatin1(E2EHarness::launcherTitle)));
+    // The program places its client area; the window manager's frame goes around it.
+    const QRect client = E2EHarness::clientGeometry(windows.constFirst());
+    QCOMPARE(client.topLeft(), QPoint(204, 110));
+    QCOMPARE(client.width(), 309);
+    QTRY_VERIFY(sixCaptionsInARow(client));
+}
+
+void TestE2ELauncher::exitQuestionGuardsEveryWayOut_data() {
+    QTest::addColumn<CloseWay>("way");
+    QTest::newRow("File > Exit from the keyboard") << CloseWay::FileExitKeys;
+    QTest::newRow("Alt+F4") << CloseWay::AltF4;
+    QTest::newRow("close box") << CloseWay::CloseBox;
+}
+
+void TestE2ELauncher::exitQuestionGuardsEveryWayOut() {
+    QFETCH(CloseWay, way);
+    E2EHarness program;
+    E2E_START(program);
+    QVERIFY(!program.openPanel(1, QStringLiteral("One")).isEmpty());
+
+    askToClose(program, way);
+    QVERIFY2(answerQuestion(program, QStringLiteral("n")), "no question, or No did not close it");
+    QVERIFY(program.isRunning());
+    QCOMPARE(program.visibleWindows(QString::fromLatin1(E2EHarness::launcherTitle)).size(), 1);
+    QCOMPARE(program.visibleWindows(QStringLiteral("One")).size(), 1);
+
+    askToClose(program, way);
+    // Yes is the default button.
+    QVERIFY2(answerQuestion(program, QStringLiteral("Return")), "no question the second time");
+    QVERIFY(program.waitForExit(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void TestE2ELauncher::visitWebSiteOpensHomePage() {
+    E2EHarness program;
+    const QString bin = program.tempPath() + QStringLiteral("/bin");
+    const QString received = program.tempPath() + QStringLiteral("/opened");
+    QVERIFY(QDir().mkpath(bin));
+    QFile fake(bin + QStringLiteral("/xdg-open"));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(received).toUtf8());
+    fake.close();
+    QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    program.setEnvironment(QStringLiteral("PATH"),
+                           bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    E2E_START(program);
+
+    QVERIFY(program.chooseMenuItem(QStringLiteral("alt+h"), QStringLiteral("v")));
+    auto opened = [&] {
+        QFile file(received);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringLiteral(KELVOR_HOME_PAGE "\n"), 10000);
+    QVERIFY(program.isRunning());
+}
+
+void TestE2ELauncher::soundPathReloadedAfterRestart() {
+    E2EHarness program;
+    const QString tone = program.tempPath() + QStringLiteral("/hum tone.wav");
+    QVERIFY(writeTone(tone));
+    E2E_START(program);
+    QVERIFY(!QFile::exists(program.settingsFile()));
+
+    QVERIFY(getSound(program, tone));
+    QTRY_COMPARE(storedSoundPath(program.settingsFile()), tone);
+
+    // The next run loads the path into the dialog when the launcher shows: confirming it at
+    // once stores it again.
+    program.kill();
+    E2E_START(program);
+    QVERIFY(QFile::remove(program.settingsFile()));
+    QVERIFY(getSound(program, QString()));
+    QTRY_COMPARE(storedSoundPath(program.settingsFile()), tone);
+}
+
+void TestE2ELauncher::storedSoundPlaysAfterRestart() {
+    E2E_REQUIRE(!PulseSink::serverAddress().isEmpty(), "a PulseAudio server (PULSE_SERVER)");
+    E2EHarness program;
+    const QString tone = program.tempPath() + QStringLiteral("/hum.wav");
+    QVERIFY(writeTone(tone));
+    PulseSink sink;
+    QString error;
+    QVERIFY2(sink.start(&error), qPrintable(error));
+    program.setEnvironment(QStringLiteral("PULSE_SINK"), qEnvironmentVariable("PULSE_SINK"));
+
+    // The first run stores the path through Get Sound; the second only plays.
+    E2E_START(program);
+    QVERIFY(getSound(program, tone));
+    QTRY_COMPARE(storedSoundPath(program.settingsFile()), tone);
+    program.kill();
+
+    E2E_START(program);
+    const qsizetype before = sink.position();
+    QVERIFY(program.chooseMenuItem(QStringLiteral("alt+s"), QStringLiteral("s")));
+    QTRY_VERIFY_WITH_TIMEOUT(sink.firstSound(before, sink.position()) >= 0, 10000);
+    // It loops: sound goes on well past the 0.4 s of the file.
+    const qsizetype started = sink.firstSound(before, sink.position());
+    QTRY_VERIFY_WITH_TIMEOUT(sink.position() > started + PulseSink::samplesFor(1500), 10000);
+    QVERIFY2(sink.lastSound(started, sink.position()) > started + PulseSink::samplesFor(1200),
+             "the sound stopped");
+
+    // Sound On again stops it: silence follows.
+    QVERIFY(program.chooseMenuItem(QStringLiteral("alt+s"), QStringLiteral("s")));
+    auto silentFor = [&](int milliseconds) {
+        const qsizetype end = sink.position();
+        return end > PulseSink::samplesFor(milliseconds) &&
+               sink.lastSound(end - PulseSink::samplesFor(milliseconds), end) < 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(silentFor(500), 10000);
+}
+
+KELVOR_E2E_MAIN(TestE2ELauncher)
+#include "tst_e2elauncher.moc"
