@@ -42,6 +42,14 @@ if ! schedulerRunning; then
     waitFor "the scheduler start" 300 schedulerRunning
 fi
 
+# The queue's settings file is machine-wide: taking over a queue another run uses would send
+# its printouts here, and our stop script would delete it under that run.
+if lpstat -v "$queue" >/dev/null 2>&1; then
+    echo "cups-start.sh: the print queue $queue exists already (another test run?);" \
+        "if it is stale, remove it with: lpadmin -x $queue" >&2
+    exit 1
+fi
+
 # Remember the default printer, so that the stop script can give it back.
 lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p' >"$dir/previous-default" || true
 
