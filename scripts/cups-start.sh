@@ -66,6 +66,7 @@ CONF
 echo "/etc/cups/cups-pdf-$queue.conf" >"$dir/cups-pdf-conf"
 
 "${sudo[@]}" lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
+echo "$queue" >"$dir/queue"
 "${sudo[@]}" lpadmin -d "$queue"
 queueReady() {
     lpstat -a "$queue" 2>/dev/null | grep -q "^$queue accepting"

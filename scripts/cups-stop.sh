@@ -14,12 +14,14 @@ if [[ $(id -u) -ne 0 ]]; then
     sudo=(sudo)
 fi
 
-if [[ $(lpstat -r 2>/dev/null) == "scheduler is running" ]]; then
+# Only a queue that the start script made here is removed.
+if [[ -f $dir/queue && $(lpstat -r 2>/dev/null) == "scheduler is running" ]]; then
     "${sudo[@]}" lpadmin -x "$queue" 2>/dev/null
     previous=$(cat "$dir/previous-default" 2>/dev/null)
     if [[ -n $previous && $previous != "$queue" ]]; then
         "${sudo[@]}" lpadmin -d "$previous" 2>/dev/null
     fi
+    rm -f "$dir/queue"
 fi
 if [[ -f $dir/cups-pdf-conf ]]; then
     "${sudo[@]}" rm -f "$(cat "$dir/cups-pdf-conf")"
