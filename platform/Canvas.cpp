@@ -6,6 +6,50 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <climits>
+
+namespace {
+
+int nearestIndex(const QList<QRgb>& palette, QRgb colour) {
+    int best = 0;
+    int bestDistance = INT_MAX;
+    for (int i = 0; i < palette.size(); ++i) {
+        const int dr = qRed(palette[i]) - qRed(colour);
+        const int dg = qGreen(palette[i]) - qGreen(colour);
+        const int db = qBlue(palette[i]) - qBlue(colour);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// Copies every opaque pixel of the overlay into the palette picture as its nearest colour.
+void mergeIntoPalettePicture(const QImage& overlay, QImage* picture) {
+    const QList<QRgb> palette = picture->colorTable();
+    QRgb lastColour = 0;
+    int lastIndex = -1;
+    for (int y = 0; y < overlay.height(); ++y) {
+        const auto* source = reinterpret_cast<const QRgb*>(overlay.constScanLine(y));
+        uchar* target = nullptr;
+        for (int x = 0; x < overlay.width(); ++x) {
+            if (qAlpha(source[x]) < 128)
+                continue;
+            if (lastIndex < 0 || source[x] != lastColour) {
+                lastColour = source[x];
+                lastIndex = nearestIndex(palette, lastColour);
+            }
+            if (!target)
+                target = picture->scanLine(y);
+            target[x] = uchar(lastIndex);
+        }
+    }
+}
+
+}  // namespace
+
 TCanvas::TCanvas(QPainter* painter) : m_painter(painter) {}
 
 TCanvas::TCanvas(QImage* picture) : m_picture(picture) {}
@@ -19,17 +63,17 @@ void TCanvas::paint(const std::function<void(QPainter&)>& draw) {
     }
     if (!m_picture || m_picture->isNull())
         return;
-    // A palette picture is drawn on in full colour and brought back to its own palette, so
-    // that it keeps its depth and colours.
-    if (m_picture->format() == QImage::Format_Indexed8 ||
-        m_picture->format() == QImage::Format_Mono) {
-        const QList<QRgb> palette = m_picture->colorTable();
-        QImage work = m_picture->convertToFormat(QImage::Format_RGB32);
+    // A palette picture is drawn on through a full-colour overlay whose painted pixels are
+    // then mapped to the picture's own palette, so the picture keeps its depth and colours
+    // and only what was drawn is touched.
+    if (m_picture->format() == QImage::Format_Indexed8) {
+        QImage overlay(m_picture->size(), QImage::Format_ARGB32);
+        overlay.fill(Qt::transparent);
         {
-            QPainter painter(&work);
+            QPainter painter(&overlay);
             draw(painter);
         }
-        *m_picture = work.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
+        mergeIntoPalettePicture(overlay, m_picture);
     } else {
         QPainter painter(m_picture);
         draw(painter);
