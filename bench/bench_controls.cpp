@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ struct Bench {
     TSmallKnob* knob = nullptr;
     qint64 pixels = 0;
     int paints = 0;
+    QEventLoop* waiting = nullptr;
 
     Bench() {
         form.SetBorderStyle(TFormBorderStyle::bsNone);
@@ -44,19 +46,24 @@ struct Bench {
         knob->SetKnobColor(clRed);
         knob->SetKnobBorder(clMaroon);
         knob->SetParent(&form);
-        form.Show();
-        waitForPaint();
         TWinControl::PaintObserver = [this](TWinControl*, const QRect& rect) {
             pixels += qint64(rect.width()) * rect.height();
             ++paints;
+            if (waiting)
+                waiting->quit();
         };
+        form.Show();
+        waitForPaint();
+        pixels = paints = 0;
     }
 
+    // Runs the event loop until the next paint, or gives up after a second.
     void waitForPaint() {
-        const int before = paints;
-        QCoreApplication::sendPostedEvents();
-        for (int i = 0; i < 50 && paints == before; ++i)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        waiting = &loop;
+        loop.exec();
+        waiting = nullptr;
     }
 
     void mouse(QEvent::Type type, const QPoint& clientPoint, Qt::MouseButtons buttons) {
@@ -79,6 +86,10 @@ struct Bench {
         mouse(QEvent::MouseButtonPress, QPoint(x, knob->Top() + 7), Qt::LeftButton);
         int ty = 20;
         int dir = 1;
+        // The grab point lies lower than ty 20: that first jump is not a step to measure.
+        mouse(QEvent::MouseMove, QPoint(x, base->Top() + ty), Qt::LeftButton);
+        waitForPaint();
+        pixels = paints = 0;
         for (int i = 0; i < count; ++i) {
             ty += dir;
             if (ty == 45 || ty == 10)
