@@ -42,9 +42,8 @@ QWidget* TForm::CreateWidget() {
 }
 
 void TForm::InitWidget(QWidget*) {
-    // Creating the native window now lets the region and the key watch apply at once.
-    m_window->winId();
-    m_window->watchKeys();
+    // The native window is made when the form is first shown: a frame placed before then
+    // lands where the form says, frame included.
 }
 
 QWidget* TForm::Window() {
@@ -172,6 +171,7 @@ bool TForm::windowCloseRequested() {
 }
 
 void TForm::BoundsChanged(const QRect&) {
+    // A form's place is that of its outer frame, as QWidget::move takes it.
     const QRect bounds = BoundsRect();
     if (m_window->pos() != bounds.topLeft())
         m_window->move(bounds.topLeft());

@@ -17,6 +17,13 @@ void FormWindow::watchKeys() {
     }
 }
 
+bool FormWindow::event(QEvent* event) {
+    // The native window is made when the form is first shown.
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
+        watchKeys();
+    return QWidget::event(event);
+}
+
 void FormWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     m_form->windowMoved();

@@ -215,7 +215,11 @@ TControl* TWinControl::MouseTarget(const QPoint& clientPoint, bool allowOutside)
 // DblClick followed by a press marked ssDouble whose release raises no OnClick; OnClick comes
 // on a left release inside the control that took the left press, before its mouse-up.
 void TWinControl::WidgetMouseEvent(QMouseEvent* event) {
-    const QPoint clientPoint = event->position().toPoint() - m_clientOffset;
+    // Taken from the screen position: while a window is being moved, the window system may
+    // still report points against the place the window had before, which would make a drag
+    // overshoot.
+    const QPoint clientPoint =
+        m_widget->mapFromGlobal(event->globalPosition().toPoint()) - m_clientOffset;
     TShiftState shift = toShiftState(event);
     bool known = true;
 
