@@ -13,6 +13,7 @@
 #include "platform/Menus.h"
 #include "platform/Random.h"
 #include "platform/Timer.h"
+#include "shell/Console.h"
 #include "shell/Main.h"
 
 #include <QApplication>
@@ -44,26 +45,13 @@ public:
         m_application->ExceptionHook = [](const QString& message) {
             std::fprintf(stderr, "platform error: %s\n", qPrintable(message));
         };
-        Application->SetTitle(QStringLiteral("KELVOR Console Simulator"));
-        Application->CreateForm(MainForm);
-        Application->CreateForm(FormPanel1);
-        Application->CreateForm(FormPanel2);
-        Application->CreateForm(FormPanel3);
-        Application->CreateForm(FormPanel4);
-        Application->CreateForm(FormPanel5);
-        Application->CreateForm(FormPanel6);
+        CreateConsoleForms();
         MainForm->Show();
         settle();
     }
     ~Program() {
         m_application.reset();
-        MainForm = nullptr;
-        FormPanel1 = nullptr;
-        FormPanel2 = nullptr;
-        FormPanel3 = nullptr;
-        FormPanel4 = nullptr;
-        FormPanel5 = nullptr;
-        FormPanel6 = nullptr;
+        ForgetConsoleForms();
     }
     static void showAllPanels() {
         for (int number = 1; number <= 6; ++number)

@@ -1,15 +1,14 @@
-#include "shell/Main.h"
 #include "BuildSettings.h"
-#include "panels/Panels.h"
 #include "platform/Application.h"
+#include "shell/Console.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,14 +91,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvor-console"));
 
     TApplication application;
-    Application->SetTitle(QStringLiteral("KELVOR Console Simulator"));
-    Application->CreateForm(MainForm);
-    Application->CreateForm(FormPanel1);
-    Application->CreateForm(FormPanel2);
-    Application->CreateForm(FormPanel3);
-    Application->CreateForm(FormPanel4);
-    Application->CreateForm(FormPanel5);
-    Application->CreateForm(FormPanel6);
+    CreateConsoleForms();
     Application->Run();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "shell/Console.h"
 #include "shell/Main.h"
 
 #include <QAbstractButton>
@@ -13,25 +14,12 @@
 ConsoleFixture::ConsoleFixture()
     : m_application(std::make_unique<TApplication>()), m_errors(std::make_shared<QStringList>()) {
     Application->ExceptionHook = [errors = m_errors](const QString& text) { errors->append(text); };
-    Application->SetTitle(QStringLiteral("KELVOR Console Simulator"));
-    Application->CreateForm(MainForm);
-    Application->CreateForm(FormPanel1);
-    Application->CreateForm(FormPanel2);
-    Application->CreateForm(FormPanel3);
-    Application->CreateForm(FormPanel4);
-    Application->CreateForm(FormPanel5);
-    Application->CreateForm(FormPanel6);
+    CreateConsoleForms();
 }
 
 ConsoleFixture::~ConsoleFixture() {
     m_application.reset();
-    MainForm = nullptr;
-    FormPanel1 = nullptr;
-    FormPanel2 = nullptr;
-    FormPanel3 = nullptr;
-    FormPanel4 = nullptr;
-    FormPanel5 = nullptr;
-    FormPanel6 = nullptr;
+    ForgetConsoleForms();
 }
 
 void ConsoleFixture::showLauncher() {

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Menus.h"
 #include "platform/Random.h"
+#include "shell/Console.h"
 #include "shell/Main.h"
 
 #include <QCursor>
@@ -33,14 +34,7 @@ PanelProgram::PanelProgram() {
     };
     m_application = std::make_unique<TApplication>();
     m_application->ExceptionHook = [this](const QString& message) { m_errors.append(message); };
-    Application->SetTitle(QStringLiteral("KELVOR Console Simulator"));
-    Application->CreateForm(MainForm);
-    Application->CreateForm(FormPanel1);
-    Application->CreateForm(FormPanel2);
-    Application->CreateForm(FormPanel3);
-    Application->CreateForm(FormPanel4);
-    Application->CreateForm(FormPanel5);
-    Application->CreateForm(FormPanel6);
+    CreateConsoleForms();
     MainForm->Show();
     settle();
 }
@@ -50,13 +44,7 @@ PanelProgram::~PanelProgram() {
     TPopupMenu::PopupHook = nullptr;
     TControl::SetCaptureControl(nullptr);
     m_application.reset();
-    MainForm = nullptr;
-    FormPanel1 = nullptr;
-    FormPanel2 = nullptr;
-    FormPanel3 = nullptr;
-    FormPanel4 = nullptr;
-    FormPanel5 = nullptr;
-    FormPanel6 = nullptr;
+    ForgetConsoleForms();
     SetRandSeed(0);
 }
 
