@@ -30,8 +30,11 @@ void TComponent::SetDesigning(bool designing) {
 }
 
 void TComponent::DestroyComponents() {
-    while (!m_components.empty())
-        delete m_components.back();  // the destructor removes it from the list
+    while (!m_components.empty()) {
+        TComponent* component = m_components.back();
+        component->BeforeDestruction();
+        delete component;  // the destructor removes it from the list
+    }
 }
 
 void TComponent::InsertComponent(TComponent* component) {

@@ -28,6 +28,9 @@ public:
     bool Designing() const { return m_designing; }
     void SetDesigning(bool designing);
 
+    // Runs just before the owner destroys the component, while it is still whole.
+    virtual void BeforeDestruction() {}
+
 protected:
     // Destroys every owned component now; a subclass calls it before it tears down
     // what those components still refer to.

@@ -23,12 +23,18 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TForm::~TForm() {
     m_destroying = true;
-    if (OnDestroy)
-        Guard([this] { OnDestroy(this); });
     if (Screen)
         Screen->RemoveForm(this);
     DestroyComponents();
     delete m_window;
+}
+
+void TForm::BeforeDestruction() {
+    if (m_destroying)
+        return;
+    m_destroying = true;
+    if (OnDestroy)
+        Guard([this] { OnDestroy(this); });
 }
 
 QWidget* TForm::CreateWidget() {

@@ -71,6 +71,8 @@ public:
     TKeyEvent OnKeyUp;
 
     void SetVisible(bool visible) override;
+    // Raises OnDestroy while the form is still whole: its owner calls this before deleting it.
+    void BeforeDestruction() override;
 
 protected:
     QWidget* CreateWidget() override;
