@@ -7,7 +7,9 @@ set -euo pipefail
 export LC_ALL=C
 
 dir=${1:?usage: cups-start.sh STATE-DIR}
-queue=KELVOR
+# Each run has a queue of its own: queues outlive the scheduler, so a name shared between runs
+# would meet another run's queue, or one a killed run left behind.
+queue=KELVOR_$$
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 out=$dir/out

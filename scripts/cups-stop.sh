@@ -4,7 +4,7 @@ set -uo pipefail
 export LC_ALL=C
 
 dir=${1:?usage: cups-stop.sh STATE-DIR}
-queue=KELVOR
+queue=$(cat "$dir/queue" 2>/dev/null)
 
 # A zombie waiting for its parent to reap it counts as stopped.
 alive() { [[ -n $(ps -o stat= -p "$1" 2>/dev/null | grep -v '^Z') ]]; }
@@ -15,7 +15,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 # Only a queue that the start script made here is removed.
-if [[ -f $dir/queue && $(lpstat -r 2>/dev/null) == "scheduler is running" ]]; then
+if [[ -n $queue && $(lpstat -r 2>/dev/null) == "scheduler is running" ]]; then
     "${sudo[@]}" lpadmin -x "$queue" 2>/dev/null
     previous=$(cat "$dir/previous-default" 2>/dev/null)
     if [[ -n $previous && $previous != "$queue" ]]; then
