@@ -26,8 +26,9 @@ int nearestIndex(const QList<QRgb>& palette, QRgb colour) {
     return best;
 }
 
-// Copies every opaque pixel of the overlay into the palette picture as its nearest colour.
-void mergeIntoPalettePicture(const QImage& overlay, QImage* picture) {
+// Copies every opaque pixel of the overlay, which lies at origin, into the palette picture as
+// its nearest colour.
+void mergeIntoPalettePicture(const QImage& overlay, QPoint origin, QImage* picture) {
     const QList<QRgb> palette = picture->colorTable();
     QRgb lastColour = 0;
     int lastIndex = -1;
@@ -42,7 +43,7 @@ void mergeIntoPalettePicture(const QImage& overlay, QImage* picture) {
                 lastIndex = nearestIndex(palette, lastColour);
             }
             if (!target)
-                target = picture->scanLine(y);
+                target = picture->scanLine(origin.y() + y) + origin.x();
             target[x] = uchar(lastIndex);
         }
     }
@@ -54,7 +55,7 @@ TCanvas::TCanvas(QPainter* painter) : m_painter(painter) {}
 
 TCanvas::TCanvas(QImage* picture) : m_picture(picture) {}
 
-void TCanvas::paint(const std::function<void(QPainter&)>& draw) {
+void TCanvas::paint(const std::function<void(QPainter&)>& draw, const QRect& bounds) {
     if (m_painter) {
         m_painter->save();
         draw(*m_painter);
@@ -67,13 +68,18 @@ void TCanvas::paint(const std::function<void(QPainter&)>& draw) {
     // then mapped to the picture's own palette, so the picture keeps its depth and colours
     // and only what was drawn is touched.
     if (m_picture->format() == QImage::Format_Indexed8) {
-        QImage overlay(m_picture->size(), QImage::Format_ARGB32);
+        // Only the part that the drawing can reach goes through the overlay.
+        const QRect area = bounds.isNull() ? m_picture->rect() : bounds & m_picture->rect();
+        if (area.isEmpty())
+            return;
+        QImage overlay(area.size(), QImage::Format_ARGB32);
         overlay.fill(Qt::transparent);
         {
             QPainter painter(&overlay);
+            painter.translate(-area.topLeft());
             draw(painter);
         }
-        mergeIntoPalettePicture(overlay, m_picture);
+        mergeIntoPalettePicture(overlay, area.topLeft(), m_picture);
     } else {
         QPainter painter(m_picture);
         draw(painter);
@@ -128,11 +134,16 @@ void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
 }
 
 void TCanvas::Polygon(const QList<QPoint>& points) {
-    paint([&](QPainter& painter) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        applyTools(painter, true);
-        painter.drawPolygon(QPolygon(points), Qt::OddEvenFill);
-    });
+    const QPolygon polygon(points);
+    // The outline may reach a pen's width beyond the corners.
+    const int reach = std::max(1, m_pen.Width());
+    paint(
+        [&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            applyTools(painter, true);
+            painter.drawPolygon(polygon, Qt::OddEvenFill);
+        },
+        polygon.boundingRect().adjusted(-reach, -reach, reach, reach));
 }
 
 void TCanvas::FillRect(const QRect& rect) {

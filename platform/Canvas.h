@@ -37,7 +37,8 @@ public:
     std::function<void()> OnChange;
 
 private:
-    void paint(const std::function<void(QPainter&)>& draw);
+    // bounds, when given, is all that draw can reach.
+    void paint(const std::function<void(QPainter&)>& draw, const QRect& bounds = QRect());
     void applyTools(QPainter& painter, bool outline) const;
 
     QPainter* m_painter = nullptr;
