@@ -32,15 +32,18 @@ void mergeIntoPalettePicture(const QImage& overlay, QPoint origin, QImage* pictu
     const QList<QRgb> palette = picture->colorTable();
     QRgb lastColour = 0;
     int lastIndex = -1;
-    for (int y = 0; y < overlay.height(); ++y) {
+    const int width = overlay.width();
+    const int height = overlay.height();
+    for (int y = 0; y < height; ++y) {
         const auto* source = reinterpret_cast<const QRgb*>(overlay.constScanLine(y));
         uchar* target = nullptr;
-        for (int x = 0; x < overlay.width(); ++x) {
-            if (qAlpha(source[x]) < 128)
+        for (int x = 0; x < width; ++x) {
+            const QRgb colour = source[x];
+            if (qAlpha(colour) < 128)
                 continue;
-            if (lastIndex < 0 || source[x] != lastColour) {
-                lastColour = source[x];
-                lastIndex = nearestIndex(palette, lastColour);
+            if (lastIndex < 0 || colour != lastColour) {
+                lastColour = colour;
+                lastIndex = nearestIndex(palette, colour);
             }
             if (!target)
                 target = picture->scanLine(origin.y() + y) + origin.x();
