@@ -137,18 +137,18 @@ void SoundPlayer::run(std::shared_ptr<Shared> shared, std::uint64_t generation, 
     if (!file || info.frames <= 0)
         return;
 
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<std::uint32_t>(std::max(info.samplerate, 0));
-    spec.channels = static_cast<std::uint8_t>(std::clamp(info.channels, 0, 255));
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = PA_SAMPLE_FLOAT32NE;
+    sampleSpec.rate = static_cast<std::uint32_t>(std::max(info.samplerate, 0));
+    sampleSpec.channels = static_cast<std::uint8_t>(std::clamp(info.channels, 0, 255));
     if (info.channels < 1 || info.channels > static_cast<int>(PA_CHANNELS_MAX) ||
-        !pa_sample_spec_valid(&spec))
+        !pa_sample_spec_valid(&sampleSpec))
         return;
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &sampleSpec));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -174,14 +174,14 @@ void SoundPlayer::run(std::shared_ptr<Shared> shared, std::uint64_t generation, 
     // May block for as long as the server does not answer; only this worker waits for it.
     std::unique_ptr<pa_simple, PulseCloser> stream(
         pa_simple_new(nullptr, "KELVOR Console Simulator", PA_STREAM_PLAYBACK, nullptr, "hum",
-                      &spec, &map, &attr, &error));
+                      &sampleSpec, &map, &attr, &error));
     if (!stream) {
         closeStream();
         return;
     }
 
-    const sf_count_t chunkFrames = std::max<sf_count_t>(1, spec.rate / kChunksPerSecond);
-    std::vector<float> buffer(static_cast<std::size_t>(chunkFrames) * spec.channels);
+    const sf_count_t chunkFrames = std::max<sf_count_t>(1, sampleSpec.rate / kChunksPerSecond);
+    std::vector<float> buffer(static_cast<std::size_t>(chunkFrames) * sampleSpec.channels);
     sf_count_t framesThisPass = 0;
     bool failed = false;
     // The file stays open and is rewound at its end, so the loop has no gap.
@@ -194,7 +194,7 @@ void SoundPlayer::run(std::shared_ptr<Shared> shared, std::uint64_t generation, 
             continue;
         }
         framesThisPass += frames;
-        const std::size_t samples = static_cast<std::size_t>(frames) * spec.channels;
+        const std::size_t samples = static_cast<std::size_t>(frames) * sampleSpec.channels;
         sanitize(buffer.data(), samples);
         if (pa_simple_write(stream.get(), buffer.data(), samples * sizeof(float), &error) < 0) {
             failed = true;
