@@ -16,8 +16,8 @@
 #include "platform/Timer.h"
 #include "shell/Main.h"
 
+#include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -376,8 +376,6 @@ void LauncherTest::unreadableSettingsFolderLeavesPathEmpty() {
 }
 
 void LauncherTest::getSoundStoresEveryConfirmation() {
-    QSKIP("Driving the modal file dialog from a timer hangs at times offscreen; quarantined until "
-          "the fixture is mended (the end-to-end suite drives Get Sound through the real dialog)");
     m_console->showLauncher();
     const QString path = m_config->filePath(QStringLiteral("hum.wav"));
     QFile file(path);
@@ -387,10 +385,7 @@ void LauncherTest::getSoundStoresEveryConfirmation() {
         QString title;
         answerNextModal([&](QWidget* dialog) {
             title = dialog->windowTitle();
-            auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
-            QVERIFY(fileDialog);
-            fileDialog->selectFile(path);
-            static_cast<QDialog*>(fileDialog)->accept();
+            chooseFile(dialog, path);
         });
         MainForm->MenuItem_Sound_GetSound->Action()->trigger();
         QCOMPARE(title, QStringLiteral("Select KELVOR Hum Sound File"));
@@ -412,8 +407,6 @@ void LauncherTest::getSoundStoresEveryConfirmation() {
 }
 
 void LauncherTest::failedSettingsWriteIsReportedAndPathKept() {
-    QSKIP("Driving the modal file dialog from a timer hangs at times offscreen; quarantined until "
-          "the fixture is mended (the end-to-end suite drives Get Sound through the real dialog)");
     m_console->showLauncher();
     // As root a folder cannot be made read-only; a folder in the file's place fails the write.
     QVERIFY(QDir(m_config->path())
@@ -422,11 +415,7 @@ void LauncherTest::failedSettingsWriteIsReportedAndPathKept() {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    answerNextModal([&](QWidget* dialog) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
-        fileDialog->selectFile(path);
-        static_cast<QDialog*>(fileDialog)->accept();
-    });
+    answerNextModal([&](QWidget* dialog) { chooseFile(dialog, path); });
     MainForm->MenuItem_Sound_GetSound->Action()->trigger();
     QCOMPARE(m_console->errors(),
              QStringList{QStringLiteral("Failed to set data for 'Continous Sound File'")});

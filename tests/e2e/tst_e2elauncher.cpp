@@ -62,18 +62,25 @@ bool sixCaptionsInARow(const QRect& client) {
 }
 
 // Sound > Get Sound: types a path into the file dialog (none: takes what it shows) and
-// confirms it.
-bool getSound(const E2EHarness& program, const QString& typed) {
+// confirms it. Returns what went wrong, or nothing.
+QString getSound(const E2EHarness& program, const QString& typed) {
     if (!program.chooseMenuItem(QStringLiteral("alt+s"), QStringLiteral("g")))
-        return false;
-    const QString dialog = program.waitForWindow(soundDialogTitle);
-    if (dialog.isEmpty() ||
-        !E2EHarness::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog}))
-        return false;
+        return QStringLiteral("the Sound menu did not open");
+    const QString dialog = program.waitForWindow(soundDialogTitle, 15000);
+    if (dialog.isEmpty())
+        return QStringLiteral("the file dialog did not appear");
+    if (!E2EHarness::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog}))
+        return QStringLiteral("the file dialog could not be activated");
     if (!typed.isEmpty())
         E2EHarness::typeText(typed);
-    E2EHarness::key(QStringLiteral("Return"));
-    return program.waitForNoWindow(soundDialogTitle);
+    // While the name's completion list is open, Return only closes the list; a user then
+    // presses it again. Return reaching the launcher after the dialog has gone does nothing.
+    for (int press = 0; press < 3; ++press) {
+        E2EHarness::key(QStringLiteral("Return"));
+        if (program.waitForNoWindow(soundDialogTitle, 4000))
+            return {};
+    }
+    return QStringLiteral("the file dialog did not close on Return");
 }
 
 enum class CloseWay { FileExitKeys, AltF4, CloseBox };
@@ -191,7 +198,7 @@ void TestE2ELauncher::soundPathReloadedAfterRestart() {
     E2E_START(program);
     QVERIFY(!QFile::exists(program.settingsFile()));
 
-    QVERIFY(getSound(program, tone));
+    QCOMPARE(getSound(program, tone), QString());
     QTRY_COMPARE(storedSoundPath(program.settingsFile()), tone);
 
     // The next run loads the path into the dialog when the launcher shows: confirming it at
@@ -199,7 +206,7 @@ void TestE2ELauncher::soundPathReloadedAfterRestart() {
     program.kill();
     E2E_START(program);
     QVERIFY(QFile::remove(program.settingsFile()));
-    QVERIFY(getSound(program, QString()));
+    QCOMPARE(getSound(program, QString()), QString());
     QTRY_COMPARE(storedSoundPath(program.settingsFile()), tone);
 }
 
@@ -215,7 +222,7 @@ void TestE2ELauncher::storedSoundPlaysAfterRestart() {
 
     // The first run stores the path through Get Sound; the second only plays.
     E2E_START(program);
-    QVERIFY(getSound(program, tone));
+    QCOMPARE(getSound(program, tone), QString());
     QTRY_COMPARE(storedSoundPath(program.settingsFile()), tone);
     program.kill();
 

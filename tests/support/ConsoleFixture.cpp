@@ -8,7 +8,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 ConsoleFixture::ConsoleFixture()
@@ -30,13 +34,37 @@ void answerNextModal(std::function<void(QWidget*)> fn) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            fn(modal);
-        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fn(modal);
+        // A modal that fn failed to end would hold the test in its loop until the watchdog
+        // kills the whole suite; end it after a grace period so the case fails on its own.
+        QTimer::singleShot(5000, modal, [modal] {
+            if (QApplication::activeModalWidget() != modal)
+                return;
+            qWarning("the test left a modal window open; rejecting it");
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
     });
     timer->start();
+}
+
+void chooseFile(QWidget* dialog, const QString& path) {
+    auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+    QVERIFY2(fileDialog, "the modal window is not a file dialog");
+    // selectFile() leaves the name edit alone while it has the focus, and the dialog's model
+    // loads folders in the background: type the whole path as a user would instead.
+    auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY2(edit, "the file dialog has no name edit");
+    edit->setText(path);
+    QCOMPARE(fileDialog->selectedFiles(), QStringList{path});
+    static_cast<QDialog*>(fileDialog)->accept();  // QFileDialog::accept, which checks the name
 }
 
 QString messageText(QWidget* box) {

@@ -27,6 +27,8 @@ private:
 
 // Answers the next modal box or dialog with fn once it is open; fn gets the modal widget.
 void answerNextModal(std::function<void(class QWidget*)> fn);
+// Chooses path in an open file dialog and confirms it, as typing it and pressing Return would.
+void chooseFile(QWidget* dialog, const QString& path);
 // The text a message box was given, carriage returns included.
 QString messageText(QWidget* box);
 // Clicks the button of a message box whose text (without '&') is caption.

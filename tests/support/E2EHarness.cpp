@@ -247,7 +247,9 @@ void E2EHarness::key(const QString& keys) {
 }
 
 void E2EHarness::typeText(const QString& text) {
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+    // Capitals and punctuation go through a shift that a fast typist on a loaded machine can
+    // lose between keys: type at a human pace.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("25"), text});
 }
 
 void E2EHarness::parkPointer() {
