@@ -22,6 +22,13 @@ ConsoleFixture::ConsoleFixture()
 }
 
 ConsoleFixture::~ConsoleFixture() {
+    // An answer whose modal never came must not answer the next case's modal with this case's
+    // captured locals.
+    const QList<QTimer*> pending = qApp->findChildren<QTimer*>(QStringLiteral("kelvorModalAnswer"),
+                                                               Qt::FindDirectChildrenOnly);
+    if (!pending.isEmpty())
+        qWarning("%d modal answer(s) left unused", static_cast<int>(pending.size()));
+    qDeleteAll(pending);
     m_application.reset();
     ForgetConsoleForms();
 }
@@ -32,12 +39,14 @@ void ConsoleFixture::showLauncher() {
 
 void answerNextModal(std::function<void(QWidget*)> fn) {
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("kelvorModalAnswer"));
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return;
         timer->stop();
+        timer->setObjectName(QString());  // used
         timer->deleteLater();
         fn(modal);
         // A modal that fn failed to end would hold the test in its loop until the watchdog
