@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,6 +60,14 @@ void TestRegIniFile::writeSettingsFile(const QByteArray& content) {
     QFile file(settingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(content), content.size());
+    QVERIFY(file.flush());
+    // The settings layer keeps every file it has read in a process-wide cache that it checks
+    // only by size and modification time, and the file system's clock is coarse: a file written
+    // here just after a stored value of the same size could pass for unchanged. A modification
+    // time of its own makes the change seen.
+    static qint64 handWrites = 0;
+    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000 + ++handWrites),
+                             QFileDevice::FileModificationTime));
 }
 
 void TestRegIniFile::openingCreatesTheKeyFolder() {
