@@ -98,7 +98,9 @@ void TMenuItem::syncAction() {
     if (!m_action)
         return;
     m_action->setSeparator(IsLine());
-    m_action->setText(m_caption);
+    // A separator keeps its "-" caption for the program, but some styles draw a separator's text
+    // beside the line.
+    m_action->setText(IsLine() ? QString() : m_caption);
     m_action->setStatusTip(m_hint);
     if (m_radioItem && m_parentItem) {
         // Radio items of one group share an exclusive action group, so they show a dot.

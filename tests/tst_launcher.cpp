@@ -194,8 +194,9 @@ void LauncherTest::menuTree() {
     QCOMPARE(item->Caption(), caption);
     QCOMPARE(item->Hint(), hint);
     QVERIFY(!item->Checked());
-    QCOMPARE(item->Action()->text(), caption);
-    QCOMPARE(item->Action()->isSeparator(), caption == QLatin1String("-"));
+    const bool line = caption == QLatin1String("-");
+    QCOMPARE(item->Action()->text(), line ? QString() : caption);
+    QCOMPARE(item->Action()->isSeparator(), line);
     QVERIFY(!item->Action()->isChecked());
     QVERIFY(item->Action()->shortcut().isEmpty());
 }

@@ -52,6 +52,9 @@ void TestMenus::menuBarShowsTheTree() {
     QCOMPARE(entries.at(0)->text(), "P&rint Setup...");
     QCOMPARE(entries.at(0)->statusTip(), "Change printer setup");
     QVERIFY(entries.at(1)->isSeparator());
+    // A bare line: a style would draw a separator's text beside it.
+    QVERIFY(entries.at(1)->text().isEmpty());
+    QCOMPARE(file->Items(1)->Caption(), "-");
     QVERIFY(!entries.at(0)->isSeparator());
     QCOMPARE(entries.at(2)->statusTip(), "Exit this application");
     QCOMPARE(file->Items(2)->Hint(), "Exit this application");
