@@ -2,10 +2,13 @@
 
 #include "platform/Exception.h"
 #include "platform/Form.h"
+#include "platform/Resources.h"
 #include "platform/Screen.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSessionManager>
 
 TApplication* Application = nullptr;
@@ -15,6 +18,13 @@ TApplication::TApplication() : TComponent(nullptr) {
     if (!Screen)
         new TScreen(this);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The program's main icon marks every window that has none of its own: message boxes and the
+    // system dialogs.
+    if (Resources::Exists(QStringLiteral("MAINICON"))) {
+        const QImage icon = Resources::DecodeIcon(Resources::Data(QStringLiteral("MAINICON")));
+        if (!icon.isNull())
+            QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    }
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
                      [this](Qt::ApplicationState state) { applicationStateChanged(state); });
     // The session manager asks the main form whether the log-off may proceed.

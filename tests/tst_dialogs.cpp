@@ -1,6 +1,7 @@
 // Message boxes: captions by type, default and Escape buttons, line breaks, the plain box.
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/Resources.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -45,6 +46,7 @@ private slots:
     void answers();
     void carriageReturnsBreakLines();
     void showMessageIsCaptionedWithTheTitle();
+    void boxCarriesTheProgramIcon();
 
 private:
     std::unique_ptr<TApplication> m_app;
@@ -140,6 +142,21 @@ void TestDialogs::showMessageIsCaptionedWithTheTitle() {
     ShowMessage("text");
     QCOMPARE(caption, "KELVOR Console Simulator");
     QCOMPARE(buttons, 1);
+}
+
+// A box has no icon of its own in its title bar; it shows the program's, not the desktop's
+// stand-in for a window without one.
+void TestDialogs::boxCarriesTheProgramIcon() {
+    const QImage mainIcon = Resources::DecodeIcon(Resources::Data(QStringLiteral("MAINICON")));
+    QVERIFY(!mainIcon.isNull());
+    QImage seen;
+    BoxAnswer answer([&](QMessageBox* box) {
+        seen = box->windowIcon().pixmap(mainIcon.size()).toImage();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(MessageDlg("text", TMsgDlgType::mtInformation, mbOK, 0), mrOk);
+    QCOMPARE(seen.convertToFormat(QImage::Format_ARGB32),
+             mainIcon.convertToFormat(QImage::Format_ARGB32));
 }
 
 QTEST_MAIN(TestDialogs)
