@@ -2,8 +2,10 @@
 
 #include "platform/Printer.h"
 
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 bool TPrinterSetupDialog::Execute(QWidget* parent) {
     QPrinter& printer = Printer().device();
@@ -13,5 +15,10 @@ bool TPrinterSetupDialog::Execute(QWidget* parent) {
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    // Setting up prints nothing: the button that confirms the choice says so.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
+    }
     return dialog.exec() == QDialog::Accepted;
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -372,6 +374,10 @@ QTimer* TestPrinter::answerDialog(const QString& choice, bool accept) {
             return;
         poll->deleteLater();
         poll->stop();
+        // A set-up dialog confirms a choice; it does not offer to print.
+        const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        const QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        const QString okText = ok ? ok->text() : QString();
         if (!choice.isEmpty()) {
             auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
             QVERIFY(printers);
@@ -383,6 +389,7 @@ QTimer* TestPrinter::answerDialog(const QString& choice, bool accept) {
             dialog->accept();
         else
             dialog->reject();
+        QCOMPARE(okText, QStringLiteral("OK"));
     });
     poll->start(20);
     return poll;
