@@ -1,7 +1,8 @@
 #include "platform/SoundPlayer.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <pulse/channelmap.h>
 #include <pulse/sample.h>
 #include <pulse/simple.h>
@@ -24,21 +25,6 @@ constexpr pa_usec_t kServerBufferUsec = 50'000;
 constexpr int kChunksPerSecond = 100;
 // How long a new sound waits for the previous stream to close before it plays anyway.
 constexpr auto kHandOverWait = std::chrono::milliseconds(300);
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The decoder and the sound server's client libraries, opened on the first play rather than
 // linked: together they pull in a dozen codec libraries, and loading those at start-up would
@@ -111,20 +97,6 @@ private:
     std::atomic<int>& m_count;
 };
 
-// Opens the path without blocking (a named pipe would) and only if it is a regular file.
-int openRegularFile(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 bool isRegularFile(const char* path) {
     struct stat info {};
     return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
@@ -187,7 +159,7 @@ void SoundPlayer::run(std::shared_ptr<Shared> shared, std::uint64_t generation, 
     const SoundLibraries* api = soundLibraries();
     if (!api)
         return;
-    FileDescriptor fd(openRegularFile(path.constData()));
+    FileDescriptor fd = openRegularFile(path.constData());
     if (fd.get() < 0)
         return;
     SF_INFO info{};
