@@ -1,5 +1,7 @@
 #include "controls/Lever.h"
 
+#include "controls/ControlArt.h"
+
 TLever::TLever(TComponent* AOwner) : TGraphicControl(AOwner) {
     SetHeight(97);
     SetWidth(97);
@@ -12,13 +14,8 @@ TLever::TLever(TComponent* AOwner) : TGraphicControl(AOwner) {
                                              "BITMAP_270", "BITMAP_315"};
     // A missing bitmap throws out of here; the bitmaps loaded so far go with their
     // unique_ptrs and the base destructors take the lever off its owner.
-    for (int i = 0; i < 8; ++i) {
-        auto bitmap = std::make_unique<TBitmap>();
-        bitmap->LoadFromResourceName(HInstance, QString::fromLatin1(names[i]));
-        bitmap->SetTransparent(true);
-        bitmap->FreeImage();
-        m_angleBitmaps[i] = std::move(bitmap);
-    }
+    for (int i = 0; i < 8; ++i)
+        m_angleBitmaps[i] = loadControlBitmap(names[i], BitmapDrawing::Transparent);
 }
 
 // The array releases its bitmaps from the last to the first.
@@ -60,11 +57,8 @@ void TLever::LeverMouseDown(TObject*, TMouseButton Button, TShiftState, int, int
 
 void TLever::Paint() {
     TCanvas* canvas = Canvas();
-    if (Designing()) {
-        canvas->Pen()->SetStyle(TPenStyle::psDot);
-        canvas->Brush()->SetStyle(TBrushStyle::bsClear);
-        canvas->Rectangle(0, 0, Width(), Height());
-    }
+    if (Designing())
+        drawDesignOutline(canvas, Width(), Height());
     if (m_angle <= TLeverAngle::la315) {
         canvas->Draw(0, 0, *m_angleBitmaps[static_cast<int>(m_angle)]);
     } else {

@@ -1,16 +1,6 @@
 #include "controls/SmallSwitch.h"
 
-namespace {
-
-std::unique_ptr<TBitmap> loadPlate(const char* name) {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->LoadFromResourceName(HInstance, QString::fromLatin1(name));
-    bitmap->SetTransparent(true);
-    bitmap->FreeImage();
-    return bitmap;
-}
-
-}  // namespace
+#include "controls/ControlArt.h"
 
 // A missing bitmap throws out of the constructor; the base destructors then take the switch
 // off its owner, and the bitmap already loaded goes with its unique_ptr.
@@ -21,8 +11,8 @@ TSmallSwitch::TSmallSwitch(TComponent* AOwner) : TGraphicControl(AOwner) {
     OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         SwitchMouseDown(Sender, Button, Shift, X, Y);
     };
-    m_switchOnBitmap = loadPlate("SMALLSWITCHON");
-    m_switchOffBitmap = loadPlate("SMALLSWITCHOFF");
+    m_switchOnBitmap = loadControlBitmap("SMALLSWITCHON", BitmapDrawing::Transparent);
+    m_switchOffBitmap = loadControlBitmap("SMALLSWITCHOFF", BitmapDrawing::Transparent);
 }
 
 TSmallSwitch::~TSmallSwitch() = default;
@@ -55,10 +45,7 @@ void TSmallSwitch::SwitchMouseDown(TObject*, TMouseButton, TShiftState, int, int
 
 void TSmallSwitch::Paint() {
     TCanvas* canvas = Canvas();
-    if (Designing()) {
-        canvas->Pen()->SetStyle(TPenStyle::psDot);
-        canvas->Brush()->SetStyle(TBrushStyle::bsClear);
-        canvas->Rectangle(0, 0, Width(), Height());
-    }
+    if (Designing())
+        drawDesignOutline(canvas, Width(), Height());
     canvas->Draw(0, 0, m_switch == TOnOffSwitch::swOn ? *m_switchOnBitmap : *m_switchOffBitmap);
 }

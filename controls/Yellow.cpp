@@ -1,16 +1,6 @@
 #include "controls/Yellow.h"
 
-namespace {
-
-std::unique_ptr<TBitmap> loadBulb(const char* name) {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->LoadFromResourceName(HInstance, QString::fromLatin1(name));
-    bitmap->SetTransparent(true);
-    bitmap->FreeImage();
-    return bitmap;
-}
-
-}  // namespace
+#include "controls/ControlArt.h"
 
 // A missing bitmap throws out of the constructor; the base destructors then take the lamp
 // off its owner, and the bitmap already loaded goes with its unique_ptr.
@@ -19,8 +9,8 @@ TYellowLight::TYellowLight(TComponent* AOwner) : TGraphicControl(AOwner) {
     SetWidth(DefaultWidth);
     m_lightSwitch = TOnOff::bulbOff;
     OnDblClick = [this](TObject* Sender) { LightDblClick(Sender); };
-    m_bulbOnBitmap = loadBulb("BITMAP_YELLOW_BULB_ON");
-    m_bulbOffBitmap = loadBulb("BITMAP_YELLOW_BULB_OFF");
+    m_bulbOnBitmap = loadControlBitmap("BITMAP_YELLOW_BULB_ON", BitmapDrawing::Transparent);
+    m_bulbOffBitmap = loadControlBitmap("BITMAP_YELLOW_BULB_OFF", BitmapDrawing::Transparent);
 }
 
 TYellowLight::~TYellowLight() = default;
@@ -52,10 +42,7 @@ void TYellowLight::LightDblClick(TObject*) {
 
 void TYellowLight::Paint() {
     TCanvas* canvas = Canvas();
-    if (Designing()) {
-        canvas->Pen()->SetStyle(TPenStyle::psDot);
-        canvas->Brush()->SetStyle(TBrushStyle::bsClear);
-        canvas->Rectangle(0, 0, Width(), Height());
-    }
+    if (Designing())
+        drawDesignOutline(canvas, Width(), Height());
     canvas->Draw(0, 0, m_lightSwitch == TOnOff::bulbOn ? *m_bulbOnBitmap : *m_bulbOffBitmap);
 }
