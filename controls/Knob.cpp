@@ -1,5 +1,6 @@
 #include "controls/Knob.h"
 
+#include "controls/KnobTrack.h"
 #include "platform/Mouse.h"
 #include "platform/WinControl.h"
 
@@ -45,12 +46,12 @@ void TKnob::KnobMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
 // The position comes from the pointer itself, not from the move's X and Y. A knob without a
 // track, or without a parent, stays where it is and raises nothing.
 void TKnob::KnobMouseMove(TObject*, TShiftState Shift, int X, int Y) {
-    if (!m_dragging || !m_track || !Parent())
+    if (!m_dragging || !m_base || !Parent())
         return;
     const QPoint screen = GetCursorPos();
     const int py = Parent()->ScreenToClient(screen).y();
-    const int ty = m_track->ScreenToClient(screen).y();
-    const KnobStep step = KnobDragStep(m_size, ty, py, m_track->Top(), m_track->Height());
+    const int ty = m_base->ScreenToClient(screen).y();
+    const KnobStep step = KnobDragStep(m_size, ty, py, m_base->Top(), m_base->Height());
     SetTop(step.top);
     if (step.stop == KnobStop::Top && OnKnobUp)
         OnKnobUp(this, Shift, X, Y);

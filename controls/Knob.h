@@ -2,6 +2,8 @@
 
 #include "platform/Shape.h"
 
+class TKnobTrack;
+
 enum class KnobSize { Small, Large };
 enum class KnobStop { None, Top, Bottom };
 
@@ -32,6 +34,10 @@ public:
     TColor KnobBorder() const { return const_cast<TKnob*>(this)->Pen()->Color(); }
     void SetKnobBorder(TColor color) { Pen()->SetColor(color); }
     bool Dragging() const { return m_dragging; }
+    // The track the knob runs on, not owned; it must share the knob's parent. Setting it has
+    // no other effect.
+    TKnobTrack* Base() const { return m_base; }
+    void SetBase(TKnobTrack* base) { m_base = base; }
 
     void KnobMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void KnobMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
@@ -39,10 +45,9 @@ public:
 
 protected:
     TKnob(TComponent* AOwner, KnobSize size);
-    // The track, not owned; it must share the knob's parent.
-    TControl* m_track = nullptr;
 
 private:
     KnobSize m_size;
+    TKnobTrack* m_base = nullptr;
     bool m_dragging = false;
 };

@@ -1,20 +1,10 @@
 #pragma once
 
-#include "platform/Bitmap.h"
-#include "platform/GraphicControl.h"
+#include "controls/KnobTrack.h"
 
-#include <memory>
-
-// The long slider track: a plate with a slot, pure decoration under its knob.
-class TLargeBase : public TGraphicControl {
+// The long slider track, 30 x 134, under a TLargeKnob.
+class TLargeBase : public TKnobTrack {
 public:
-    explicit TLargeBase(TComponent* AOwner);
-    ~TLargeBase() override;
+    explicit TLargeBase(TComponent* AOwner) : TKnobTrack(AOwner, KnobSize::Large) {}
     KELVOR_CLASS_NAME(TLargeBase)
-
-protected:
-    void Paint() override;
-
-private:
-    std::unique_ptr<TBitmap> m_trackBitmap;
 };

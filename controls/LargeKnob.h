@@ -2,17 +2,9 @@
 
 #include "controls/Knob.h"
 
-class TLargeBase;
-
-// The large slider knob, which runs on a TLargeBase.
+// The large slider knob, 28 pixels across with a 2-pixel pen, which runs on a TLargeBase.
 class TLargeKnob : public TKnob {
 public:
-    explicit TLargeKnob(TComponent* AOwner);
+    explicit TLargeKnob(TComponent* AOwner) : TKnob(AOwner, KnobSize::Large) {}
     KELVOR_CLASS_NAME(TLargeKnob)
-
-    TLargeBase* Base() const { return m_base; }
-    void SetBase(TLargeBase* base);
-
-private:
-    TLargeBase* m_base = nullptr;
 };

@@ -1,20 +1,10 @@
 #pragma once
 
-#include "platform/Bitmap.h"
-#include "platform/GraphicControl.h"
+#include "controls/KnobTrack.h"
 
-#include <memory>
-
-// The short slider track: a plate with a slot, pure decoration under its knob.
-class TSmallBase : public TGraphicControl {
+// The short slider track, 16 x 64, under a TSmallKnob.
+class TSmallBase : public TKnobTrack {
 public:
-    explicit TSmallBase(TComponent* AOwner);
-    ~TSmallBase() override;
+    explicit TSmallBase(TComponent* AOwner) : TKnobTrack(AOwner, KnobSize::Small) {}
     KELVOR_CLASS_NAME(TSmallBase)
-
-protected:
-    void Paint() override;
-
-private:
-    std::unique_ptr<TBitmap> m_trackBitmap;
 };

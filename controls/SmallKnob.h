@@ -2,17 +2,9 @@
 
 #include "controls/Knob.h"
 
-class TSmallBase;
-
-// The small slider knob, which runs on a TSmallBase.
+// The small slider knob, 14 pixels across, which runs on a TSmallBase.
 class TSmallKnob : public TKnob {
 public:
-    explicit TSmallKnob(TComponent* AOwner);
+    explicit TSmallKnob(TComponent* AOwner) : TKnob(AOwner, KnobSize::Small) {}
     KELVOR_CLASS_NAME(TSmallKnob)
-
-    TSmallBase* Base() const { return m_base; }
-    void SetBase(TSmallBase* base);
-
-private:
-    TSmallBase* m_base = nullptr;
 };

@@ -10,34 +10,25 @@
 #include "platform/Resources.h"
 #include "platform/Shape.h"
 
+#include <QHash>
+
 namespace {
 
 constexpr TColor Orange = 33023;
 
-TWinControl* parentOf(TForm* form, const LayoutRow& row) {
-    if (!row.parent)
-        return form;
-    return dynamic_cast<TWinControl*>(form->FindComponent(QString::fromLatin1(row.parent)));
-}
-
-template <class Knob>
-void styleKnob(Knob* knob, KnobStyle style) {
+void styleKnob(TKnob* knob, KnobStyle style) {
     switch (style) {
         case KnobStyle::RedSmall:
-            knob->Brush()->SetColor(clRed);
-            knob->Pen()->SetColor(clMaroon);
+            knob->SetKnobColor(clRed);
+            knob->SetKnobBorder(clMaroon);
             break;
         case KnobStyle::OrangeSmall:
-            knob->Brush()->SetColor(Orange);
-            knob->Pen()->SetColor(clRed);
             knob->SetKnobColor(Orange);
             knob->SetKnobBorder(clRed);
             break;
         case KnobStyle::RedLarge:
-            knob->Brush()->SetColor(clRed);
-            knob->Pen()->SetWidth(2);
-            knob->Pen()->SetColor(clBlack);
             knob->SetKnobColor(clRed);
+            knob->Pen()->SetWidth(2);
             knob->SetKnobBorder(clBlack);
             break;
     }
@@ -74,76 +65,115 @@ void buildStrip(TForm* form, TPanel* strip) {
     stripButton(form, strip, "BitBtn_GoRight", 156, "GLYPH_GORIGHT", 3);
 }
 
-TControl* create(TForm* form, const LayoutRow& row) {
+TPanel* createBox(TForm* form, const LayoutRow& row) {
+    auto* panel = new TPanel(form);
+    panel->SetBevelOuter(TBevelCut::bvNone);
+    panel->SetCtl3D(false);
+    panel->SetBorderStyle(TBorderStyle::bsSingle);
+    panel->SetColor(clWhite);
+    panel->SetTabOrder(row.tabOrder);
+    return panel;
+}
+
+// Builds one table's controls, remembering the tracks and boxes it made so that later rows
+// can name them as their knob's track or their parent.
+class LayoutBuilder {
+public:
+    explicit LayoutBuilder(TForm* form) : m_form(form) {}
+    void add(const LayoutRow& row);
+
+private:
+    TControl* create(const LayoutRow& row);
+    TKnobTrack* track(TKnobTrack* created, const LayoutRow& row);
+    TWinControl* window(TWinControl* created, const LayoutRow& row);
+    TKnob* knob(TKnob* created, const LayoutRow& row);
+    TWinControl* parentOf(const LayoutRow& row) const;
+
+    TForm* m_form;
+    QHash<QString, TKnobTrack*> m_tracks;
+    QHash<QString, TWinControl*> m_windows;
+};
+
+TKnobTrack* LayoutBuilder::track(TKnobTrack* created, const LayoutRow& row) {
+    m_tracks.insert(QString::fromLatin1(row.name), created);
+    return created;
+}
+
+TWinControl* LayoutBuilder::window(TWinControl* created, const LayoutRow& row) {
+    m_windows.insert(QString::fromLatin1(row.name), created);
+    return created;
+}
+
+// A track the table does not name leaves the knob without one.
+TKnob* LayoutBuilder::knob(TKnob* created, const LayoutRow& row) {
+    created->SetBase(m_tracks.value(QString::fromLatin1(row.base)));
+    styleKnob(created, row.knob);
+    return created;
+}
+
+TWinControl* LayoutBuilder::parentOf(const LayoutRow& row) const {
+    if (!row.parent)
+        return m_form;
+    return m_windows.value(QString::fromLatin1(row.parent));
+}
+
+TControl* LayoutBuilder::create(const LayoutRow& row) {
     switch (row.kind) {
         case ControlKind::Picture: {
-            auto* image = new TImage(form);
+            auto* image = new TImage(m_form);
             image->SetPicture(Resources::Image(QString::fromLatin1(row.picture)));
             return image;
         }
         case ControlKind::Lamp:
-            return new TYellowLight(form);
+            return new TYellowLight(m_form);
         case ControlKind::Switch:
-            return new TSmallSwitch(form);
+            return new TSmallSwitch(m_form);
         case ControlKind::SmallTrack:
-            return new TSmallBase(form);
+            return track(new TSmallBase(m_form), row);
         case ControlKind::LargeTrack:
-            return new TLargeBase(form);
-        case ControlKind::SmallKnob: {
-            auto* knob = new TSmallKnob(form);
-            knob->SetBase(
-                dynamic_cast<TSmallBase*>(form->FindComponent(QString::fromLatin1(row.base))));
-            styleKnob(knob, row.knob);
-            return knob;
-        }
-        case ControlKind::LargeKnob: {
-            auto* knob = new TLargeKnob(form);
-            knob->SetBase(
-                dynamic_cast<TLargeBase*>(form->FindComponent(QString::fromLatin1(row.base))));
-            styleKnob(knob, row.knob);
-            return knob;
-        }
+            return track(new TLargeBase(m_form), row);
+        case ControlKind::SmallKnob:
+            return knob(new TSmallKnob(m_form), row);
+        case ControlKind::LargeKnob:
+            return knob(new TLargeKnob(m_form), row);
         case ControlKind::Lever: {
-            auto* lever = new TLever(form);
+            auto* lever = new TLever(m_form);
             lever->SetAngle(row.angle);
             return lever;
         }
-        case ControlKind::Box: {
-            auto* panel = new TPanel(form);
-            panel->SetBevelOuter(TBevelCut::bvNone);
-            panel->SetCtl3D(false);
-            panel->SetBorderStyle(TBorderStyle::bsSingle);
-            panel->SetColor(clWhite);
-            panel->SetTabOrder(row.tabOrder);
-            return panel;
-        }
+        case ControlKind::Box:
+            return window(createBox(m_form, row), row);
         case ControlKind::Shape: {
-            auto* figure = new TShape(form);
+            auto* figure = new TShape(m_form);
             buildShape(figure, row.shape);
             return figure;
         }
         case ControlKind::ButtonStrip: {
-            auto* strip = new TPanel(form);
+            auto* strip = new TPanel(m_form);
             strip->SetTabOrder(row.tabOrder);
-            return strip;
+            return window(strip, row);
         }
     }
     return nullptr;
 }
 
+void LayoutBuilder::add(const LayoutRow& row) {
+    TControl* control = create(row);
+    control->SetName(QString::fromLatin1(row.name));
+    if (row.width > 0)
+        control->SetBounds(row.left, row.top, row.width, row.height);
+    else
+        control->SetBounds(row.left, row.top, control->Width(), control->Height());
+    control->SetParent(parentOf(row));
+    // The strip's buttons are created after the strip, inside it.
+    if (row.kind == ControlKind::ButtonStrip)
+        buildStrip(m_form, static_cast<TPanel*>(control));
+}
+
 }  // namespace
 
 void BuildLayout(TForm* form, std::span<const LayoutRow> rows) {
-    for (const LayoutRow& row : rows) {
-        TControl* control = create(form, row);
-        control->SetName(QString::fromLatin1(row.name));
-        if (row.width > 0)
-            control->SetBounds(row.left, row.top, row.width, row.height);
-        else
-            control->SetBounds(row.left, row.top, control->Width(), control->Height());
-        control->SetParent(parentOf(form, row));
-        // The strip's buttons are created after the strip, inside it.
-        if (row.kind == ControlKind::ButtonStrip)
-            buildStrip(form, static_cast<TPanel*>(control));
-    }
+    LayoutBuilder builder(form);
+    for (const LayoutRow& row : rows)
+        builder.add(row);
 }

@@ -49,8 +49,7 @@ const KnobWiring Wiring[] = {
     {"LargeKnob_Middle", "YellowLight_BottomRight"},
 };
 
-template <class Knob>
-void wire(Knob* knob, TYellowLight* lamp) {
+void wire(TKnob* knob, TYellowLight* lamp) {
     knob->OnKnobUp = [lamp](TObject*, TShiftState, int, int) { lamp->TurnOn(); };
     knob->OnKnobDown = [lamp](TObject*, TShiftState, int, int) { lamp->TurnOff(); };
 }
@@ -67,13 +66,8 @@ TFormPanel6::TFormPanel6(TComponent* AOwner) : TPanelFrame(AOwner, 6) {
     largeKnob->SetHint(QStringLiteral("Hi There"));
     largeKnob->SetShowHint(false);
     largeKnob->SetParentShowHint(false);
-    for (const KnobWiring& row : Wiring) {
-        auto* lamp = Find<TYellowLight>(row.lamp);
-        if (auto* small = Find<TSmallKnob>(row.knob))
-            wire(small, lamp);
-        else if (auto* large = Find<TLargeKnob>(row.knob))
-            wire(large, lamp);
-    }
+    for (const KnobWiring& row : Wiring)
+        wire(Find<TKnob>(row.knob), Find<TYellowLight>(row.lamp));
 }
 
 QString TFormPanel6::InspectorText() const {

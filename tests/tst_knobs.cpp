@@ -2,9 +2,9 @@
 // routing that drives it (left-button capture, the right-button case), what a step repaints,
 // a knob without a track, and missing track pictures.
 #include "controls/Knobs.h"
-#include "platform/Exception.h"
 #include "platform/Form.h"
 #include "tests/support/BareForm.h"
+#include "tests/support/ControlChecks.h"
 
 #include <QImage>
 #include <QtTest>
@@ -14,13 +14,12 @@ Q_DECLARE_METATYPE(KnobStop)
 
 namespace {
 
-// One track with its knob, seen the same way for both sizes.
+// One track with its knob.
 struct Slider {
-    TControl* base = nullptr;
-    TShape* knob = nullptr;
-    TMouseMoveEvent* onKnobUp = nullptr;
-    TMouseMoveEvent* onKnobDown = nullptr;
-    std::function<bool()> dragging;
+    TKnobTrack* base = nullptr;
+    TKnob* knob = nullptr;
+
+    bool dragging() const { return knob->Dragging(); }
 
     int trackTop() const { return base->Top(); }
     int knobX() const { return knob->Left() + knob->Width() / 2; }
@@ -106,19 +105,17 @@ void TestKnobs::cleanup() {
 
 Slider TestKnobs::slider(KnobSize size) {
     if (size == KnobSize::Small)
-        return {m_smallBase, m_smallKnob, &m_smallKnob->OnKnobUp, &m_smallKnob->OnKnobDown,
-                [this] { return m_smallKnob->Dragging(); }};
-    return {m_largeBase, m_largeKnob, &m_largeKnob->OnKnobUp, &m_largeKnob->OnKnobDown,
-            [this] { return m_largeKnob->Dragging(); }};
+        return {m_smallBase, m_smallKnob};
+    return {m_largeBase, m_largeKnob};
 }
 
 void TestKnobs::listen(const Slider& s) {
-    *s.onKnobUp = [this](TObject* sender, TShiftState, int x, int y) {
+    s.knob->OnKnobUp = [this](TObject* sender, TShiftState, int x, int y) {
         ++m_raised.up;
         m_raised.sender = sender;
         m_raised.position = {x, y};
     };
-    *s.onKnobDown = [this](TObject* sender, TShiftState, int x, int y) {
+    s.knob->OnKnobDown = [this](TObject* sender, TShiftState, int x, int y) {
         ++m_raised.down;
         m_raised.sender = sender;
         m_raised.position = {x, y};
@@ -446,21 +443,12 @@ void TestKnobs::missingTrackBitmap() {
     QFETCH(KnobSize, size);
     QFETCH(QString, resource);
     TForm* form = m_bare->form();
-    const int components = form->ComponentCount();
-    Resources::SetMissingForTesting({resource});
-
-    QString message;
-    try {
+    verifyNotCreatedWithout(form, resource, [form, size] {
         if (size == KnobSize::Small)
             new TSmallBase(form);
         else
             new TLargeBase(form);
-    } catch (const EResNotFound& error) {
-        message = error.Message();
-    }
-
-    QCOMPARE(message, QStringLiteral("Resource %1 not found").arg(resource));
-    QCOMPARE(form->ComponentCount(), components);
+    });
 }
 
 QTEST_MAIN(TestKnobs)

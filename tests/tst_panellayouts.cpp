@@ -374,20 +374,19 @@ void TestPanelLayouts::controlsAtTheirPlaces() {
             QCOMPARE(lamp->LightSwitch(), bulbOff);
         if (auto* toggle = dynamic_cast<TSmallSwitch*>(control))
             QCOMPARE(toggle->Switch(), swOff);
-        if (auto* knob = dynamic_cast<TSmallKnob*>(control)) {
+        if (auto* knob = dynamic_cast<TKnob*>(control)) {
+            // Each knob rests at the top stop of a track of its own size.
+            const bool large = row.className == QLatin1String("TLargeKnob");
+            QVERIFY2(knob->Base(), qPrintable(row.name));
+            QCOMPARE(knob->Base()->ClassName(),
+                     QString::fromLatin1(large ? "TLargeBase" : "TSmallBase"));
             QCOMPARE(knob->Base()->Top() + 2, knob->Top());
             QCOMPARE(knob->Base()->Left() + 1, knob->Left());
-            const KnobLook look = knobLook(number, row.name, false);
+            const KnobLook look = knobLook(number, row.name, large);
             QCOMPARE(knob->Brush()->Color(), look.brush);
             QCOMPARE(knob->Pen()->Color(), look.pen);
+            QCOMPARE(knob->Pen()->Width(), large ? 2 : 1);
             QCOMPARE(knob->Shape(), TShapeType::stCircle);
-        }
-        if (auto* knob = dynamic_cast<TLargeKnob*>(control)) {
-            QCOMPARE(knob->Base()->Top() + 2, knob->Top());
-            QCOMPARE(knob->Base()->Left() + 1, knob->Left());
-            QCOMPARE(knob->Brush()->Color(), clRed);
-            QCOMPARE(knob->Pen()->Color(), clBlack);
-            QCOMPARE(knob->Pen()->Width(), 2);
         }
     }
 }
@@ -658,7 +657,7 @@ void TestPanelLayouts::upperControlTakesTheMouse() {
         const TLeverAngle before = lever->Angle();
         m_program->click(form, at);
         QCOMPARE(lever->Angle(), TLever::NextCounterClockwise(before));
-    } else if (auto* knob = dynamic_cast<TSmallKnob*>(upperControl)) {
+    } else if (auto* knob = dynamic_cast<TKnob*>(upperControl)) {
         m_program->press(form, at);
         QVERIFY(knob->Dragging());
         m_program->release(form, at);

@@ -31,29 +31,8 @@ TYellowLight* lampOf(TForm* form, const QString& name) {
     return dynamic_cast<TYellowLight*>(form->FindComponent(name));
 }
 
-// The knob events of either knob kind, so that a test can count them.
-TMouseMoveEvent* knobDownEvent(TControl* knob) {
-    if (auto* small = dynamic_cast<TSmallKnob*>(knob))
-        return &small->OnKnobDown;
-    if (auto* large = dynamic_cast<TLargeKnob*>(knob))
-        return &large->OnKnobDown;
-    return nullptr;
-}
-
-const TControl* baseOf(TControl* knob) {
-    if (auto* small = dynamic_cast<TSmallKnob*>(knob))
-        return small->Base();
-    if (auto* large = dynamic_cast<TLargeKnob*>(knob))
-        return large->Base();
-    return nullptr;
-}
-
-bool isDragging(TControl* knob) {
-    if (auto* small = dynamic_cast<TSmallKnob*>(knob))
-        return small->Dragging();
-    if (auto* large = dynamic_cast<TLargeKnob*>(knob))
-        return large->Dragging();
-    return false;
+TKnob* knobOf(TForm* form, const QString& name) {
+    return dynamic_cast<TKnob*>(form->FindComponent(name));
 }
 
 // Presses a key on a window and returns the text of the message box it opened, if any. The
@@ -212,10 +191,10 @@ void TestPanelWiring::knobDrivesItsLamp() {
     QFETCH(QString, lamp);
     TFormPanel6* form = FormPanel6;
     m_program->show(form);
-    auto* knobControl = dynamic_cast<TControl*>(form->FindComponent(knob));
+    TKnob* knobControl = knobOf(form, knob);
     TYellowLight* driven = lampOf(form, lamp);
     QVERIFY(knobControl && driven);
-    const TControl* base = baseOf(knobControl);
+    const TKnobTrack* base = knobControl->Base();
     const bool large = knobControl->Width() == 28;
 
     QList<TYellowLight*> others;
@@ -241,7 +220,7 @@ void TestPanelWiring::knobDrivesItsLamp() {
     QCOMPARE(knobControl->Top(), base->Top() + base->Height() - (large ? 29 : 15));
     QCOMPARE(driven->LightSwitch(), bulbOff);
     QCOMPARE(otherStates(), before);
-    QVERIFY(!isDragging(knobControl));
+    QVERIFY(!knobControl->Dragging());
 
     dragKnob(form, knobControl, base->Top() - 8);
     QCOMPARE(knobControl->Top(), base->Top() + 2);
@@ -253,10 +232,10 @@ void TestPanelWiring::knobDrivesItsLamp() {
 void TestPanelWiring::knobBetweenStopsLeavesItsLamp() {
     TFormPanel6* form = FormPanel6;
     m_program->show(form);
-    auto* knob = dynamic_cast<TControl*>(form->FindComponent(QStringLiteral("SmallKnob_Middle")));
+    TKnob* knob = knobOf(form, QStringLiteral("SmallKnob_Middle"));
     TYellowLight* driven = lampOf(form, QStringLiteral("YellowLight_MiddleLeft"));
     const QPoint start = knob->BoundsRect().center();
-    const QPoint middle(start.x(), baseOf(knob)->BoundsRect().center().y());
+    const QPoint middle(start.x(), knob->Base()->BoundsRect().center().y());
 
     m_program->press(form, start);
     m_program->move(form, middle);
@@ -281,19 +260,18 @@ void TestPanelWiring::knobHeldAtAStopChangesTheLampOnce() {
     QFETCH(QString, lamp);
     TFormPanel6* form = FormPanel6;
     m_program->show(form);
-    auto* knobControl = dynamic_cast<TControl*>(form->FindComponent(knob));
+    TKnob* knobControl = knobOf(form, knob);
     TYellowLight* driven = lampOf(form, lamp);
     driven->SetLightSwitch(bulbOn);
     int stops = 0;
-    TMouseMoveEvent* event = knobDownEvent(knobControl);
-    const TMouseMoveEvent wired = *event;
-    *event = [&stops, wired](TObject* sender, TShiftState shift, int x, int y) {
+    const TMouseMoveEvent wired = knobControl->OnKnobDown;
+    knobControl->OnKnobDown = [&stops, wired](TObject* sender, TShiftState shift, int x, int y) {
         ++stops;
         wired(sender, shift, x, y);
     };
     m_program->settle();
 
-    const TControl* base = baseOf(knobControl);
+    const TKnobTrack* base = knobControl->Base();
     dragKnob(form, knobControl, base->Top() + base->Height() + 4, 6);
 
     QVERIFY2(stops >= 6, qPrintable(QString::number(stops)));

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "controls/Knob.h"
+#include "platform/Bitmap.h"
+#include "platform/GraphicControl.h"
+
+#include <memory>
+
+// A slider track: a plate with a slot, pure decoration under its knob. The two sizes differ
+// only in their picture and their size.
+class TKnobTrack : public TGraphicControl {
+public:
+    ~TKnobTrack() override;
+    KELVOR_CLASS_NAME(TKnobTrack)
+
+    KnobSize Size() const { return m_size; }
+
+protected:
+    TKnobTrack(TComponent* AOwner, KnobSize size);
+    void Paint() override;
+
+private:
+    KnobSize m_size;
+    std::unique_ptr<TBitmap> m_trackBitmap;
+};
