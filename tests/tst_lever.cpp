@@ -1,9 +1,9 @@
 // The rotary lever on a bare form: its steps under real presses from every position, double
 // clicks, what it repaints, its laNone box and a missing picture.
 #include "controls/Lever.h"
-#include "platform/Exception.h"
 #include "platform/Form.h"
 #include "tests/support/BareForm.h"
+#include "tests/support/ControlChecks.h"
 
 #include <QImage>
 #include <QtTest>
@@ -211,10 +211,7 @@ void TestLever::noneIsDottedOutlineWhileDesigning() {
     const QImage shot = grab();
 
     QCOMPARE(shot.pixel(leverRect.center()), background);
-    int black = 0;
-    for (int x = leverRect.left(); x <= leverRect.right(); ++x)
-        black += shot.pixel(x, leverRect.top()) == qRgb(0, 0, 0);
-    QVERIFY2(black >= 24 && black < 97, "a dotted line along the top edge");
+    verifyDottedTopEdge(shot, leverRect);
 }
 
 void TestLever::missingBitmap_data() {
@@ -229,18 +226,7 @@ void TestLever::missingBitmap_data() {
 void TestLever::missingBitmap() {
     QFETCH(QString, resource);
     TForm* form = m_bare->form();
-    const int components = form->ComponentCount();
-    Resources::SetMissingForTesting({resource});
-
-    QString message;
-    try {
-        new TLever(form);
-    } catch (const EResNotFound& error) {
-        message = error.Message();
-    }
-
-    QCOMPARE(message, QStringLiteral("Resource %1 not found").arg(resource));
-    QCOMPARE(form->ComponentCount(), components);
+    verifyNotCreatedWithout(form, resource, [form] { new TLever(form); });
 }
 
 QTEST_MAIN(TestLever)

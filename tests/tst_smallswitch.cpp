@@ -1,9 +1,9 @@
 // The toggle switch on a bare form: the half rule for every button, the repaints of its
 // setters, when OnClick comes through real mouse input, and a missing picture.
 #include "controls/SmallSwitch.h"
-#include "platform/Exception.h"
 #include "platform/Form.h"
 #include "tests/support/BareForm.h"
+#include "tests/support/ControlChecks.h"
 
 #include <QImage>
 #include <QtTest>
@@ -157,18 +157,11 @@ void TestSmallSwitch::batPictureFollowsState() {
 
 void TestSmallSwitch::designerOutlineOnlyWhileDesigning() {
     // The plate's top row is its transparent colour, so only an outline can put black there.
-    const auto blackOnTopRow = [this] {
-        const QImage shot = m_bare->grab();
-        int black = 0;
-        for (int x = 0; x < 28; ++x)
-            black += shot.pixel(switchAt + QPoint(x, 0)) == qRgb(0, 0, 0);
-        return black;
-    };
-    QCOMPARE(blackOnTopRow(), 0);
+    const QRect plate(switchAt, QSize(28, 28));
+    QCOMPARE(blackOnTopEdge(m_bare->grab(), plate), 0);
     m_switch->SetDesigning(true);
     m_switch->Repaint();
-    QVERIFY2(blackOnTopRow() >= 7, "a dotted line along the top edge");
-    QVERIFY(blackOnTopRow() < 28);
+    verifyDottedTopEdge(m_bare->grab(), plate);
 }
 
 void TestSmallSwitch::clickTiming_data() {
@@ -246,18 +239,10 @@ void TestSmallSwitch::missingBitmap_data() {
 void TestSmallSwitch::missingBitmap() {
     QFETCH(QString, resource);
     TForm* form = m_bare->form();
-    const int components = form->ComponentCount();
-    Resources::SetMissingForTesting({resource});
 
-    QString message;
-    try {
-        new TSmallSwitch(form);
-    } catch (const EResNotFound& error) {
-        message = error.Message();
-    }
-
-    QCOMPARE(message, QStringLiteral("Resource %1 not found").arg(resource));
-    QCOMPARE(form->ComponentCount(), components);
+    verifyNotCreatedWithout(form, resource, [form] { new TSmallSwitch(form); });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(form->ControlCount(), 1);
 }
 

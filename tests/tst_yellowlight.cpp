@@ -1,9 +1,9 @@
 // The indicator lamp on a bare form: its state changes, what they repaint, the double-click
 // toggle through real mouse input, and what happens when its artwork is missing.
 #include "controls/Yellow.h"
-#include "platform/Exception.h"
 #include "platform/Form.h"
 #include "tests/support/BareForm.h"
+#include "tests/support/ControlChecks.h"
 
 #include <QImage>
 #include <QtTest>
@@ -137,21 +137,14 @@ void TestYellowLight::bulbPictureFollowsState() {
 
 void TestYellowLight::designerOutlineOnlyWhileDesigning() {
     // The bulb's top row is its transparent white, so only an outline can put black there.
-    const auto blackOnTopRow = [this] {
-        const QImage shot = m_bare->grab();
-        int black = 0;
-        for (int x = 0; x < 32; ++x)
-            black += shot.pixel(lampRect.topLeft() + QPoint(x, 0)) == qRgb(0, 0, 0);
-        return black;
-    };
-    QCOMPARE(blackOnTopRow(), 0);
+    QCOMPARE(blackOnTopEdge(m_bare->grab(), lampRect), 0);
 
     m_lamp->SetDesigning(true);
     m_lamp->Repaint();
-    QVERIFY2(blackOnTopRow() >= 8, "a dotted line along the top edge");
-    QVERIFY(blackOnTopRow() < 32);
+    const QImage shot = m_bare->grab();
+    verifyDottedTopEdge(shot, lampRect);
     // The bulb is drawn over the outline.
-    QCOMPARE(m_bare->grab().pixel(lampRect.center() + QPoint(0, 6)), olive);
+    QCOMPARE(shot.pixel(lampRect.center() + QPoint(0, 6)), olive);
 }
 
 void TestYellowLight::mouse_data() {
@@ -223,18 +216,10 @@ void TestYellowLight::missingBitmap_data() {
 void TestYellowLight::missingBitmap() {
     QFETCH(QString, resource);
     TForm* form = m_bare->form();
-    const int components = form->ComponentCount();
-    Resources::SetMissingForTesting({resource});
 
-    QString message;
-    try {
-        new TYellowLight(form);
-    } catch (const EResNotFound& error) {
-        message = error.Message();
-    }
-
-    QCOMPARE(message, QStringLiteral("Resource %1 not found").arg(resource));
-    QCOMPARE(form->ComponentCount(), components);
+    verifyNotCreatedWithout(form, resource, [form] { new TYellowLight(form); });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(form->ControlCount(), 1);
     m_lamp->Toggle();
     QCOMPARE(m_lamp->LightSwitch(), bulbOn);
