@@ -43,76 +43,94 @@ struct LayoutRow {
 };
 
 constexpr LayoutRow picture(const char* resource) {
-    return {"ImageBase",
-            ControlKind::Picture,
-            0,
-            0,
-            594,
-            358,
-            nullptr,
-            nullptr,
-            KnobStyle::RedSmall,
-            la000,
-            ShapeStyle::Rectangle,
-            resource};
+    return {.name = "ImageBase",
+            .kind = ControlKind::Picture,
+            .left = 0,
+            .top = 0,
+            .width = 594,
+            .height = 358,
+            .picture = resource};
 }
 constexpr LayoutRow lamp(const char* name, int left, int top) {
-    return {name, ControlKind::Lamp, left, top};
+    return {.name = name, .kind = ControlKind::Lamp, .left = left, .top = top};
 }
 constexpr LayoutRow toggleSwitch(const char* name, int left, int top) {
-    return {name, ControlKind::Switch, left, top};
+    return {.name = name, .kind = ControlKind::Switch, .left = left, .top = top};
 }
 constexpr LayoutRow smallTrack(const char* name, int left, int top) {
-    return {name, ControlKind::SmallTrack, left, top, 16, 64};
+    return {.name = name,
+            .kind = ControlKind::SmallTrack,
+            .left = left,
+            .top = top,
+            .width = 16,
+            .height = 64};
 }
 constexpr LayoutRow largeTrack(const char* name, int left, int top) {
-    return {name, ControlKind::LargeTrack, left, top, 30, 134};
+    return {.name = name,
+            .kind = ControlKind::LargeTrack,
+            .left = left,
+            .top = top,
+            .width = 30,
+            .height = 134};
 }
 constexpr LayoutRow smallKnob(const char* name, int left, int top, const char* base,
                               KnobStyle style) {
-    return {name, ControlKind::SmallKnob, left, top, 14, 14, nullptr, base, style};
+    return {.name = name,
+            .kind = ControlKind::SmallKnob,
+            .left = left,
+            .top = top,
+            .width = 14,
+            .height = 14,
+            .base = base,
+            .knob = style};
 }
 constexpr LayoutRow largeKnob(const char* name, int left, int top, const char* base) {
-    return {name, ControlKind::LargeKnob, left, top, 28, 28, nullptr, base, KnobStyle::RedLarge};
+    return {.name = name,
+            .kind = ControlKind::LargeKnob,
+            .left = left,
+            .top = top,
+            .width = 28,
+            .height = 28,
+            .base = base,
+            .knob = KnobStyle::RedLarge};
 }
 constexpr LayoutRow lever(const char* name, int left, int top, TLeverAngle angle) {
-    return {name,    ControlKind::Lever,  left, top, 97, 97, nullptr,
-            nullptr, KnobStyle::RedSmall, angle};
+    return {.name = name,
+            .kind = ControlKind::Lever,
+            .left = left,
+            .top = top,
+            .width = 97,
+            .height = 97,
+            .angle = angle};
 }
 constexpr LayoutRow box(const char* name, int left, int top, int width, int height, int tabOrder) {
-    return {name,
-            ControlKind::Box,
-            left,
-            top,
-            width,
-            height,
-            nullptr,
-            nullptr,
-            KnobStyle::RedSmall,
-            la000,
-            ShapeStyle::Rectangle,
-            nullptr,
-            tabOrder};
+    return {.name = name,
+            .kind = ControlKind::Box,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .tabOrder = tabOrder};
 }
 constexpr LayoutRow shape(const char* name, const char* parent, int left, int top, int width,
                           int height, ShapeStyle style) {
-    return {name,    ControlKind::Shape,  left,  top,  width, height, parent,
-            nullptr, KnobStyle::RedSmall, la000, style};
+    return {.name = name,
+            .kind = ControlKind::Shape,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .parent = parent,
+            .shape = style};
 }
 constexpr LayoutRow buttonStrip(int tabOrder) {
-    return {"Panel_Buttons",
-            ControlKind::ButtonStrip,
-            208,
-            1,
-            177,
-            21,
-            nullptr,
-            nullptr,
-            KnobStyle::RedSmall,
-            la000,
-            ShapeStyle::Rectangle,
-            nullptr,
-            tabOrder};
+    return {.name = "Panel_Buttons",
+            .kind = ControlKind::ButtonStrip,
+            .left = 208,
+            .top = 1,
+            .width = 177,
+            .height = 21,
+            .tabOrder = tabOrder};
 }
 
 // Creates the controls of a table on a form, owned by the form, in the table's order.
