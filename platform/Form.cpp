@@ -211,14 +211,7 @@ bool TForm::windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers) {
     std::uint16_t key = VirtualKeyFromQtKey(qtKey);
     if (key == 0)
         return false;
-    TShiftState shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    handler(this, key, shift);
+    handler(this, key, ShiftStateFromModifiers(modifiers));
     return key == 0;
 }
 

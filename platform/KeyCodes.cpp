@@ -54,3 +54,14 @@ std::uint16_t VirtualKeyFromQtKey(int qtKey) {
             return 0;
     }
 }
+
+TShiftState ShiftStateFromModifiers(Qt::KeyboardModifiers modifiers) {
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    return shift;
+}

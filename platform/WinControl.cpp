@@ -1,5 +1,6 @@
 #include "platform/WinControl.h"
 
+#include "platform/KeyCodes.h"
 #include "platform/Menus.h"
 #include "platform/WinControlWidget.h"
 
@@ -29,14 +30,7 @@ TMouseButton toMouseButton(Qt::MouseButton button, bool* known) {
 }
 
 TShiftState toShiftState(const QMouseEvent* event) {
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (modifiers & Qt::AltModifier)
-        shift |= ssAlt;
+    TShiftState shift = ShiftStateFromModifiers(event->modifiers());
     const Qt::MouseButtons buttons = event->buttons();
     if (buttons & Qt::LeftButton)
         shift |= ssLeft;
