@@ -45,8 +45,9 @@ public:
 
     bool Visible() const { return m_visible; }
     virtual void SetVisible(bool visible);
-    void Show() { SetVisible(true); }
-    void Hide() { SetVisible(false); }
+    // A form also brings its window to the front and activates it.
+    virtual void Show() { SetVisible(true); }
+    virtual void Hide() { SetVisible(false); }
     bool Enabled() const { return m_enabled; }
     virtual void SetEnabled(bool enabled);
     // Shown and every parent shown.

@@ -44,8 +44,8 @@ public:
     void SetWindowRgn(const QPolygon& polygon);
 
     // Visible and brought to the front, activated.
-    void Show();
-    void Hide();
+    void Show() override;
+    void Hide() override;
     // Asks OnCloseQuery; if allowed raises OnClose and hides the form, or ends the program
     // for the main form.
     void Close();

@@ -12,8 +12,9 @@ public:
     void PaintControl(QPainter& painter, const QRect& dirty) override;
 
 protected:
-    // Exists only while Paint runs.
-    TCanvas* Canvas() const { return m_canvas; }
+    // The surface Paint draws on; it exists only while Paint runs. An image's canvas is its
+    // picture instead, there at any time.
+    virtual TCanvas* Canvas() { return m_canvas; }
     // The part of the control being painted, in its own coordinates.
     QRect PaintRect() const { return m_dirty; }
     virtual void Paint() {}

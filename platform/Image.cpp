@@ -45,6 +45,7 @@ void TImage::updateStyle() {
 
 void TImage::Paint() {
     const QRect dirty = PaintRect() & m_picture.rect();
+    // The surface being painted, not the picture's own canvas.
     QPainter* painter = TGraphicControl::Canvas()->Painter();
     if (dirty.isEmpty() || !painter)
         return;

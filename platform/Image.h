@@ -17,8 +17,8 @@ public:
     void SetPicture(const QImage& picture);
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool autoSize);
-    // A canvas that draws into the picture.
-    TCanvas* Canvas();
+    // A canvas that draws into the picture; the picture then repaints.
+    TCanvas* Canvas() override;
 
 protected:
     void Paint() override;

@@ -44,8 +44,9 @@ public:
 
     // Where the client area starts inside the widget (a border moves it in).
     QPoint ClientOffset() const { return m_clientOffset; }
-    int ClientWidth() const { return Width() - 2 * m_clientOffset.x(); }
-    int ClientHeight() const { return Height() - 2 * m_clientOffset.y(); }
+    // A form measures its client area without its menu bar.
+    virtual int ClientWidth() const { return Width() - 2 * m_clientOffset.x(); }
+    virtual int ClientHeight() const { return Height() - 2 * m_clientOffset.y(); }
     bool Focused() const;
     void SetFocus();
 
