@@ -8,7 +8,6 @@
 #include "platform/Random.h"
 
 #include <QFont>
-#include <QWidget>
 
 TPanelFrame::TPanelFrame(TComponent* AOwner, int number) : TForm(AOwner), m_number(number) {
     static const char* const captions[] = {"One", "Two", "Three", "Four", "Five", "Six"};
@@ -17,7 +16,7 @@ TPanelFrame::TPanelFrame(TComponent* AOwner, int number) : TForm(AOwner), m_numb
     SetCaption(QString::fromLatin1(captions[number - 1]));
     SetClientSize(PanelClientWidth, PanelClientHeight);
     // The window system places these pop-ups at the screen's top-left corner.
-    Window()->move(0, 0);
+    MoveTo(0, 0);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);
     SetFont(font);

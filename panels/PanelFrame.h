@@ -3,6 +3,8 @@
 #include "panels/Layout.h"
 #include "platform/Form.h"
 
+#include <array>
+
 class TBitBtn;
 class TImage;
 class TPanel;
@@ -63,5 +65,7 @@ private:
     int m_number;
 };
 
-// The panel with the given number, 1 to 6, through the global panel objects.
+// The six global panel objects, Panel One first: the ring the panels and the launcher walk.
+std::array<TPanelFrame*, 6> AllPanels();
+// The panel with the given number, 1 to 6, or null for any other number.
 TPanelFrame* PanelByNumber(int number);

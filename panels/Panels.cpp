@@ -1,20 +1,11 @@
 #include "panels/Panels.h"
 
+std::array<TPanelFrame*, 6> AllPanels() {
+    return {FormPanel1, FormPanel2, FormPanel3, FormPanel4, FormPanel5, FormPanel6};
+}
+
 TPanelFrame* PanelByNumber(int number) {
-    switch (number) {
-        case 1:
-            return FormPanel1;
-        case 2:
-            return FormPanel2;
-        case 3:
-            return FormPanel3;
-        case 4:
-            return FormPanel4;
-        case 5:
-            return FormPanel5;
-        case 6:
-            return FormPanel6;
-        default:
-            return nullptr;
-    }
+    if (number < 1 || number > 6)
+        return nullptr;
+    return AllPanels()[number - 1];
 }

@@ -238,3 +238,8 @@ void TForm::DoCreate() {
     if (OnCreate)
         OnCreate(this);
 }
+
+void TForm::MoveTo(int left, int top) {
+    m_window->move(left, top);
+    SetBoundsSilently(QRect(m_window->pos(), BoundsRect().size()));
+}

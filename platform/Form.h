@@ -27,8 +27,11 @@ public:
     TFormBorderStyle BorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(TFormBorderStyle style);
     void SetClientSize(int width, int height);
-    int ClientWidth() const;
-    int ClientHeight() const;
+    // Places the window's top-left corner on the screen, even where it already is, so that the
+    // window system keeps it there when the window is first shown.
+    void MoveTo(int left, int top);
+    int ClientWidth() const override;
+    int ClientHeight() const override;
     void SetFont(const QFont& font);
     void SetIcon(const QImage& icon);
     const QImage& Icon() const { return m_icon; }

@@ -1,5 +1,7 @@
 #include "platform/OpenDialog.h"
 
+#include "platform/Form.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -15,8 +17,8 @@ QStringList TOpenDialog::nameFilters(const QString& filter) {
     return filters;
 }
 
-bool TOpenDialog::Execute(QWidget* parent) {
-    QFileDialog dialog(parent, Title);
+bool TOpenDialog::Execute(TForm* owner) {
+    QFileDialog dialog(owner ? owner->Window() : nullptr, Title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QWidget;
+class TForm;
 
 enum TOpenOption : unsigned {
     ofReadOnly = 1u << 0,
@@ -14,9 +14,10 @@ enum TOpenOption : unsigned {
 // The file-open dialog: set its properties, call Execute, read FileName.
 class TOpenDialog {
 public:
-    // Shows a modal dialog starting from FileName's folder with FileName selected. True only when
-    // the user confirmed a file; FileName then holds its full path. On cancel nothing changes.
-    bool Execute(QWidget* parent = nullptr);
+    // Shows a modal dialog over its owner's window, starting from FileName's folder with
+    // FileName selected. True only when the user confirmed a file; FileName then holds its full
+    // path. On cancel nothing changes.
+    bool Execute(TForm* owner = nullptr);
 
     // Filter in the "description|pattern|description|pattern" form, as Qt name filters.
     static QStringList nameFilters(const QString& filter);

@@ -1,5 +1,6 @@
 #include "platform/PrinterSetupDialog.h"
 
+#include "platform/Form.h"
 #include "platform/Printer.h"
 
 #include <QDialogButtonBox>
@@ -7,9 +8,9 @@
 #include <QPrinter>
 #include <QPushButton>
 
-bool TPrinterSetupDialog::Execute(QWidget* parent) {
+bool TPrinterSetupDialog::Execute(TForm* owner) {
     QPrinter& printer = Printer().device();
-    QPrintDialog dialog(&printer, parent);
+    QPrintDialog dialog(&printer, owner ? owner->Window() : nullptr);
     dialog.setWindowTitle(QStringLiteral("Print Setup"));
     // Only the printer and its settings are chosen here; pages and copies do not apply.
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);

@@ -7,7 +7,7 @@ namespace {
 constexpr int kSuccess = 42;
 }
 
-int ShellExecute(QWidget* /*window*/, const QString& verb, const QString& file,
+int ShellExecute(TForm* /*owner*/, const QString& verb, const QString& file,
                  const QString& /*params*/, const QString& /*dir*/, int /*showCmd*/) {
     if (verb.compare(u"open", Qt::CaseInsensitive) != 0)
         return SE_ERR_NOASSOC;

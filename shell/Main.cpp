@@ -155,10 +155,10 @@ void TMainForm::FormCreate(TObject*) {
 }
 
 void TMainForm::FormShow(TObject*) {
-    for (int number = 1; number <= 6; ++number)
-        PanelByNumber(number)->SetIcon(Image_Panel_Icon->Picture());
-    for (int number = 1; number <= 6; ++number)
-        MaskPanelCorners(PanelByNumber(number)->ImageBase);
+    for (TPanelFrame* panel : AllPanels())
+        panel->SetIcon(Image_Panel_Icon->Picture());
+    for (TPanelFrame* panel : AllPanels())
+        MaskPanelCorners(panel->ImageBase);
     OpenDialogSoundFile.FileName = m_settings->ReadString(
         QString::fromLatin1(SoundSection), QString::fromLatin1(SoundValue), QString());
 }
@@ -179,7 +179,7 @@ void TMainForm::BitBtnPanelClick(int number) {
 }
 
 void TMainForm::FilePrintSetup(TObject*) {
-    PrintSetupDialog.Execute(Window());
+    PrintSetupDialog.Execute(this);
 }
 
 void TMainForm::MenuItem_File_ExitClick(TObject*) {
@@ -193,12 +193,12 @@ void TMainForm::MenuItem_Simulation_RandomLightSimulationClick(TObject*) {
 }
 
 void TMainForm::Timer_RandomTimer(TObject*) {
-    for (int number = 1; number <= 6; ++number)
-        PanelByNumber(number)->RandomizeLights();
+    for (TPanelFrame* panel : AllPanels())
+        panel->RandomizeLights();
 }
 
 void TMainForm::MenuItem_Sound_GetSoundClick(TObject*) {
-    if (OpenDialogSoundFile.Execute(Window()))
+    if (OpenDialogSoundFile.Execute(this))
         m_settings->WriteString(QString::fromLatin1(SoundSection), QString::fromLatin1(SoundValue),
                                 OpenDialogSoundFile.FileName);
 }
@@ -216,7 +216,7 @@ void TMainForm::MenuItem_Sound_SoundOnClick(TObject*) {
 }
 
 void TMainForm::MenuItem_Help_VisitWebSiteClick(TObject*) {
-    ShellExecute(Window(), QStringLiteral("open"), QStringLiteral(KELVOR_HOME_PAGE), QString(""),
+    ShellExecute(this, QStringLiteral("open"), QStringLiteral(KELVOR_HOME_PAGE), QString(""),
                  QString(""), SW_SHOWNORMAL);
 }
 
@@ -225,8 +225,8 @@ void TMainForm::MenuItem_Help_AboutClick(TObject*) {
 }
 
 void TMainForm::HideAllPanelButtons(TObject*) {
-    for (int number = 1; number <= 6; ++number)
-        PanelByNumber(number)->ShowButtons(false);
+    for (TPanelFrame* panel : AllPanels())
+        panel->ShowButtons(false);
     Application->ProcessMessages();
 }
 
