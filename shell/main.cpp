@@ -1,14 +1,13 @@
 #include "BuildSettings.h"
 #include "platform/Application.h"
 #include "shell/Console.h"
+#include "shell/DisplayProbe.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,45 +21,6 @@ void printHelp() {
         "  -v, --version  show the version and exit\n"
         "\n"
         "Qt's own options (such as -platform) are accepted as well.\n");
-}
-
-// True when an X display named like ":0" accepts connections; other names are left to Qt.
-bool localDisplayReachable(const char* display) {
-    if (display[0] != ':')
-        return true;
-    const std::string number(display + 1, std::strcspn(display + 1, "."));
-    const std::string path = "/tmp/.X11-unix/X" + number;
-    for (bool abstract : {true, false}) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0)
-            return true;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::size_t offset = abstract ? 1 : 0;
-        std::memcpy(address.sun_path + offset, path.c_str(),
-                    std::min(path.size(), sizeof(address.sun_path) - 1 - offset));
-        const socklen_t length =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-        const bool connected =
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-        ::close(fd);
-        if (connected)
-            return true;
-    }
-    return false;
-}
-
-// Says in one line why no window can be shown, or returns an empty text.
-std::string displayProblem() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
-        return {};
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return "no display to show the console on (DISPLAY is not set)";
-    if (!localDisplayReachable(display))
-        return std::string("cannot open the display ") + display;
-    return {};
 }
 
 }  // namespace
@@ -80,7 +40,7 @@ int main(int argc, char* argv[]) {
     // client to do, so it runs through the desktop's X server unless the user chose otherwise.
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (const std::string problem = displayProblem(); !problem.empty()) {
+    if (const std::string problem = DisplayProblem(); !problem.empty()) {
         std::fprintf(stderr, "kelvor-console: %s\n", problem.c_str());
         return 1;
     }

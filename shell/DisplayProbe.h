@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// Says in one line why no window can be shown (no DISPLAY, or a local X display that accepts
+// no connection), or returns an empty text. Displays Qt reaches otherwise are left to Qt.
+std::string DisplayProblem();
