@@ -4,6 +4,7 @@
 #include "platform/BitBtn.h"
 #include "platform/Form.h"
 #include "platform/KeyCodes.h"
+#include "platform/Menus.h"
 #include "platform/Panel.h"
 #include "platform/Shape.h"
 
@@ -30,6 +31,8 @@ private slots:
     void closingTheMainFormEndsTheLoop();
     void formImagePaintsEveryControlWhileHidden();
     void deactivateOnlyForAnotherWindowOfTheProgram();
+    void callsThroughTheBaseClassActOnTheForm();
+    void moveToPlacesTheWindowBeforeItIsFirstShown();
 
 private:
     TForm* newForm();
@@ -270,6 +273,40 @@ void TestForm::deactivateOnlyForAnotherWindowOfTheProgram() {
     QApplication::setActiveWindow(nullptr);
     QTRY_VERIFY(!second->Window()->isActiveWindow());
     QCOMPARE(events, QStringList({"first deactivated"}));
+}
+
+// Code that holds a form as a plain control or windowed control, as the launcher's and the
+// panels' loops do, gets the form's own showing and measuring.
+void TestForm::callsThroughTheBaseClassActOnTheForm() {
+    TForm* form = newForm();
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(form);
+    file->SetCaption(QStringLiteral("&File"));
+    menu->Items()->Add(file);
+    form->SetMenu(menu);
+    form->SetClientSize(200, 100);
+    TControl* control = form;
+    TWinControl* windowed = form;
+
+    control->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Window()));
+    QCOMPARE(windowed->ClientWidth(), 200);
+    QCOMPARE(windowed->ClientHeight(), 100);
+    QVERIFY2(form->Height() > 100, "the menu bar lies outside the client area");
+
+    control->Hide();
+    QVERIFY(!form->Window()->isVisible());
+}
+
+// A window the program placed is not moved elsewhere by the window system when it appears.
+void TestForm::moveToPlacesTheWindowBeforeItIsFirstShown() {
+    TForm* form = newForm();
+    form->MoveTo(30, 40);
+    QCOMPARE(QPoint(form->Left(), form->Top()), QPoint(30, 40));
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->Window()));
+    QCOMPARE(form->Window()->pos(), QPoint(30, 40));
+    QCOMPARE(QPoint(form->Left(), form->Top()), QPoint(30, 40));
 }
 
 QTEST_MAIN(TestForm)
