@@ -56,10 +56,7 @@ private:
 void TestLever::init() {
     m_bare = std::make_unique<BareForm>();
     m_lever = new TLever(m_bare->form());
-    m_lever->SetLeft(leverAt.x());
-    m_lever->SetTop(leverAt.y());
-    m_lever->SetParent(m_bare->form());
-    m_bare->settle();
+    m_bare->place(m_lever, leverAt);
 }
 
 void TestLever::cleanup() {

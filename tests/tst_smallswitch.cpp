@@ -48,10 +48,7 @@ private:
 void TestSmallSwitch::init() {
     m_bare = std::make_unique<BareForm>();
     m_switch = new TSmallSwitch(m_bare->form());
-    m_switch->SetLeft(switchAt.x());
-    m_switch->SetTop(switchAt.y());
-    m_switch->SetParent(m_bare->form());
-    m_bare->settle();
+    m_bare->place(m_switch, switchAt);
 }
 
 void TestSmallSwitch::cleanup() {

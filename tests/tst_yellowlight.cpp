@@ -66,10 +66,7 @@ void TestYellowLight::init() {
     m_bare = std::make_unique<BareForm>();
     m_lamp = new TYellowLight(m_bare->form());
     m_lamp->SetName(QStringLiteral("YellowLight_TopLeft"));
-    m_lamp->SetLeft(lampRect.left());
-    m_lamp->SetTop(lampRect.top());
-    m_lamp->SetParent(m_bare->form());
-    m_bare->settle();
+    m_bare->place(m_lamp, lampRect.topLeft());
 }
 
 void TestYellowLight::cleanup() {

@@ -27,6 +27,13 @@ BareForm::~BareForm() {
     TWinControl::PaintObserver = nullptr;
 }
 
+void BareForm::place(TControl* control, const QPoint& at) {
+    control->SetLeft(at.x());
+    control->SetTop(at.y());
+    control->SetParent(m_form.get());
+    settle();
+}
+
 QWindow* BareForm::window() const {
     return m_form->Window()->windowHandle();
 }

@@ -7,6 +7,7 @@
 
 class QImage;
 class QWindow;
+class TControl;
 class TForm;
 class TWinControl;
 
@@ -22,6 +23,9 @@ public:
     BareForm& operator=(const BareForm&) = delete;
 
     TForm* form() const { return m_form.get(); }
+    // Puts a control of the form on it with its top-left corner at a client point, keeping the
+    // size the control gave itself, and lets it be painted.
+    void place(TControl* control, const QPoint& at);
 
     void press(const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
     void release(const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
