@@ -13,6 +13,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+
+// The program's active form: it keeps that place while another program is active, and loses it
+// when another form of the program becomes active or when it is hidden or closed.
+TForm* activeForm = nullptr;
+
+}  // namespace
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
     SetVisibleSilently(false);
     SetColor(clBtnFace);
@@ -23,6 +31,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TForm::~TForm() {
     m_destroying = true;
+    if (activeForm == this)
+        activeForm = nullptr;
     if (Screen)
         Screen->RemoveForm(this);
     DestroyComponents();
@@ -138,6 +148,8 @@ void TForm::SetVisible(bool visible) {
 
 void TForm::VisibleChanged() {
     m_window->setVisible(Visible());
+    if (!Visible())
+        windowHidden();
 }
 
 void TForm::Show() {
@@ -173,6 +185,7 @@ bool TForm::windowCloseRequested() {
     if (isMain && Application)
         Application->Terminate();
     SetVisibleSilently(false);
+    windowHidden();
     return true;
 }
 
@@ -190,16 +203,37 @@ void TForm::windowMoved() {
 void TForm::windowActivationChanged(bool active) {
     if (m_destroying)
         return;
+    if (active) {
+        makeActiveForm(this);
+        return;
+    }
+    // Leaving the program is the application's own event; the form stays its active one. A
+    // window of the program that is no form (a message box) takes the activation.
+    QWidget* now = QApplication::activeWindow();
+    if (now && !qobject_cast<FormWindow*>(now) && activeForm == this)
+        makeActiveForm(nullptr);
+}
+
+void TForm::makeActiveForm(TForm* form) {
+    if (activeForm == form)
+        return;
+    TForm* previous = activeForm;
+    activeForm = form;
     Guard([&] {
-        if (active) {
-            if (OnActivate)
-                OnActivate(this);
-        } else if (QApplication::activeWindow() && OnDeactivate) {
-            // Only a move to another window of the program deactivates the form; leaving the
-            // program is the application's own event.
-            OnDeactivate(this);
-        }
+        if (previous && previous->OnDeactivate)
+            previous->OnDeactivate(previous);
     });
+    Guard([&] {
+        if (form && form->OnActivate)
+            form->OnActivate(form);
+    });
+}
+
+void TForm::windowHidden() {
+    // A form hidden or closed while active stops being active at once, whatever window the
+    // window system activates next.
+    if (activeForm == this && !m_destroying)
+        makeActiveForm(nullptr);
 }
 
 bool TForm::windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers) {

@@ -84,6 +84,8 @@ private:
     friend class FormWindow;
     void windowMoved();
     void windowActivationChanged(bool active);
+    void windowHidden();
+    static void makeActiveForm(TForm* form);
     bool windowCloseRequested();
     bool windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers);
 

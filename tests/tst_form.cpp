@@ -30,6 +30,9 @@ private slots:
     void closingTheMainFormEndsTheLoop();
     void formImagePaintsEveryControlWhileHidden();
     void deactivateOnlyForAnotherWindowOfTheProgram();
+    void formLeftWhileActiveDeactivatesOnce_data();
+    void formLeftWhileActiveDeactivatesOnce();
+    void comingBackThroughAnotherFormDeactivatesTheActiveOne();
 
 private:
     TForm* newForm();
@@ -270,6 +273,58 @@ void TestForm::deactivateOnlyForAnotherWindowOfTheProgram() {
     QApplication::setActiveWindow(nullptr);
     QTRY_VERIFY(!second->Window()->isActiveWindow());
     QCOMPARE(events, QStringList({"first deactivated"}));
+}
+
+void TestForm::formLeftWhileActiveDeactivatesOnce_data() {
+    QTest::addColumn<bool>("close");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("closed") << true;
+}
+
+// A form that hides itself while active (a panel's Exit) deactivates at once: the window system
+// may activate nothing, or the other form only later.
+void TestForm::formLeftWhileActiveDeactivatesOnce() {
+    QFETCH(bool, close);
+    TForm* other = newForm();
+    TForm* form = newForm();
+    QStringList events;
+    form->OnDeactivate = [&](TObject*) { events.append(form->Visible() ? "visible" : "hidden"); };
+    other->Show();
+    QVERIFY(QTest::qWaitForWindowActive(other->Window()));
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Window()));
+    if (close)
+        form->Close();
+    else
+        form->Hide();
+    QCOMPARE(events, QStringList({"hidden"}));
+    other->Show();
+    QTRY_VERIFY(other->Window()->isActiveWindow());
+    QTest::qWait(50);
+    QCOMPARE(events, QStringList({"hidden"}));
+    // Shown and hidden again while the other form stays active: nothing more.
+    QApplication::setActiveWindow(other->Window());
+    form->SetVisible(true);
+    form->SetVisible(false);
+    QCOMPARE(events, QStringList({"hidden"}));
+}
+
+void TestForm::comingBackThroughAnotherFormDeactivatesTheActiveOne() {
+    TForm* first = newForm();
+    TForm* second = newForm();
+    QStringList events;
+    first->OnDeactivate = [&](TObject*) { events.append("first deactivated"); };
+    first->OnActivate = [&](TObject*) { events.append("first activated"); };
+    second->OnActivate = [&](TObject*) { events.append("second activated"); };
+    second->Show();
+    first->Show();
+    QVERIFY(QTest::qWaitForWindowActive(first->Window()));
+    events.clear();
+    // The program is left with the first form active, then entered through the second.
+    QApplication::setActiveWindow(nullptr);
+    QTRY_VERIFY(!first->Window()->isActiveWindow());
+    QApplication::setActiveWindow(second->Window());
+    QTRY_COMPARE(events, QStringList({"first deactivated", "second activated"}));
 }
 
 QTEST_MAIN(TestForm)
