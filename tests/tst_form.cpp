@@ -25,6 +25,8 @@ private slots:
     void handlerClearingTheKeyConsumesIt();
     void withoutKeyPreviewKeysGoStraightToTheControl();
     void activeControlIsTheFocusedButton();
+    void keysOnAFocusedButton_data();
+    void keysOnAFocusedButton();
     void closeAsksFirst_data();
     void closeAsksFirst();
     void closingTheMainFormEndsTheLoop();
@@ -173,6 +175,37 @@ void TestForm::activeControlIsTheFocusedButton() {
     for (TBitBtn* button : buttons)
         button->Hide();
     QCOMPARE(form->ActiveControl(), nullptr);
+}
+
+void TestForm::keysOnAFocusedButton_data() {
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 0;
+    QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
+}
+
+void TestForm::keysOnAFocusedButton() {
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+    TForm* form = newForm();
+    TBitBtn* button = addButton(form, 10);
+    TBitBtn* other = addButton(form, 60);
+    int clicked = 0;
+    int otherClicked = 0;
+    button->OnClick = [&](TObject*) { ++clicked; };
+    other->OnClick = [&](TObject*) { ++otherClicked; };
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Window()));
+    button->SetFocus();
+    QTest::keyClick(button->Widget(), Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicked, clicks);
+    QCOMPARE(otherClicked, 0);
 }
 
 void TestForm::closeAsksFirst_data() {
