@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSessionManager>
@@ -108,6 +109,9 @@ void TApplication::ShowException(const QString& message) {
         return;
     }
     QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
+    // Its button carries its text only, as every box of the program.
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
     if (Screen)
         Screen->ApplyCursor(&box);
     box.exec();
