@@ -84,7 +84,11 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
 
 void TForm::SetClientSize(int width, int height) {
     const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
-    Widget()->setFixedSize(width, height);
+    // A sizeable form's client area follows its frame, its controls keeping their places.
+    if (m_borderStyle == TFormBorderStyle::bsNone)
+        Widget()->setFixedSize(width, height);
+    else
+        Widget()->resize(width, height);
     m_window->resize(width, height + menuHeight);
     if (m_borderStyle == TFormBorderStyle::bsNone)
         m_window->setFixedSize(width, height + menuHeight);
@@ -100,7 +104,8 @@ int TForm::ClientHeight() const {
 }
 
 void TForm::SetFont(const QFont& font) {
-    m_window->setFont(font);
+    // The form's font is for its controls; the menu bar keeps the desktop's menu font.
+    Widget()->setFont(font);
 }
 
 void TForm::SetIcon(const QImage& icon) {
