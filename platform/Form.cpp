@@ -241,6 +241,22 @@ void TForm::windowHidden() {
         makeActiveForm(nullptr);
 }
 
+void TForm::windowStateChanged() {
+    // Minimising the main form minimises the application: its other shown forms go with it and
+    // come back when it is restored.
+    if (!Application || Application->MainForm() != this || !Screen)
+        return;
+    const bool minimized = m_window->isMinimized();
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TForm* form = Screen->Forms(i);
+        if (form == this || !form->Visible())
+            continue;
+        const Qt::WindowStates state = form->m_window->windowState();
+        form->m_window->setWindowState(minimized ? state | Qt::WindowMinimized
+                                                 : state & ~Qt::WindowMinimized);
+    }
+}
+
 bool TForm::windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers) {
     if (!m_keyPreview)
         return false;

@@ -85,6 +85,7 @@ private:
     void windowMoved();
     void windowActivationChanged(bool active);
     void windowHidden();
+    void windowStateChanged();
     static void makeActiveForm(TForm* form);
     bool windowCloseRequested();
     bool windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers);
