@@ -5,9 +5,9 @@
 #include "platform/Resources.h"
 #include "platform/Screen.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSessionManager>
@@ -92,6 +92,29 @@ void TApplication::applicationStateChanged(Qt::ApplicationState state) {
         else if (!active && OnDeactivate)
             OnDeactivate(this);
     });
+}
+
+void TApplication::PrepareScaling() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // Qt applies the user's own factors as they are: round them too.
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"}) {
+        if (qEnvironmentVariableIsSet(name))
+            qputenv(name, WholeScaleFactors(qEnvironmentVariable(name)).toLocal8Bit());
+    }
+}
+
+QString TApplication::WholeScaleFactors(const QString& factors) {
+    QStringList entries = factors.split(QLatin1Char(';'));
+    for (QString& entry : entries) {
+        const qsizetype equals = entry.lastIndexOf(QLatin1Char('='));
+        bool ok = false;
+        const double factor = entry.mid(equals + 1).trimmed().toDouble(&ok);
+        if (!ok || !(factor > 0) || factor > 1000)
+            continue;
+        entry = entry.left(equals + 1) + QString::number(std::max(1, qRound(factor)));
+    }
+    return entries.join(QLatin1Char(';'));
 }
 
 void TApplication::HandleException(const std::exception& error) {

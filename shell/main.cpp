@@ -2,13 +2,13 @@
 #include "platform/Application.h"
 #include "shell/Console.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -85,6 +85,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    TApplication::PrepareScaling();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvor-console"));
     QApplication::setApplicationVersion(QStringLiteral(KELVOR_VERSION_STRING));
