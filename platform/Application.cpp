@@ -5,6 +5,7 @@
 #include "platform/Resources.h"
 #include "platform/Screen.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -93,6 +94,29 @@ void TApplication::applicationStateChanged(Qt::ApplicationState state) {
     });
 }
 
+void TApplication::PrepareScaling() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // Qt applies the user's own factors as they are: round them too.
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"}) {
+        if (qEnvironmentVariableIsSet(name))
+            qputenv(name, WholeScaleFactors(qEnvironmentVariable(name)).toLocal8Bit());
+    }
+}
+
+QString TApplication::WholeScaleFactors(const QString& factors) {
+    QStringList entries = factors.split(QLatin1Char(';'));
+    for (QString& entry : entries) {
+        const qsizetype equals = entry.lastIndexOf(QLatin1Char('='));
+        bool ok = false;
+        const double factor = entry.mid(equals + 1).trimmed().toDouble(&ok);
+        if (!ok || !(factor > 0) || factor > 1000)
+            continue;
+        entry = entry.left(equals + 1) + QString::number(std::max(1, qRound(factor)));
+    }
+    return entries.join(QLatin1Char(';'));
+}
+
 void TApplication::HandleException(const std::exception& error) {
     const auto* platformError = dynamic_cast<const Exception*>(&error);
     ShowException(platformError ? platformError->Message() : QString::fromLocal8Bit(error.what()));
@@ -108,6 +132,9 @@ void TApplication::ShowException(const QString& message) {
         return;
     }
     QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
+    // Its button carries its text only, as every box of the program.
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
     if (Screen)
         Screen->ApplyCursor(&box);
     box.exec();

@@ -44,6 +44,14 @@ public:
     // Replaces the error box; for tests.
     std::function<void(const QString&)> ExceptionHook;
 
+    // Rounds the program's scale to whole numbers, so that its pixel art stays crisp on a
+    // high-density screen (1.5 doubles every pixel, 1.25 keeps them). Call before the Qt
+    // application object exists.
+    static void PrepareScaling();
+    // A scale-factor setting (one factor, or a ';'-separated list, entries optionally named
+    // "screen=factor") with every factor rounded to a whole number of at least 1.
+    static QString WholeScaleFactors(const QString& factors);
+
 private:
     void registerForm(TForm* form);
     void applicationStateChanged(Qt::ApplicationState state);

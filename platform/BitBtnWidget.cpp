@@ -1,5 +1,6 @@
 #include "platform/BitBtnWidget.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -27,4 +28,16 @@ void BitBtnWidget::paintEvent(QPaintEvent* event) {
         painter.setPen(QPen(palette().color(QPalette::WindowText), 0, Qt::DotLine));
         painter.drawRect(rect().adjusted(2, 2, -3, -3));
     }
+}
+
+void BitBtnWidget::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button as Space does; Qt leaves Enter to the default button of
+    // a dialog, which these windows do not have.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }

@@ -120,20 +120,21 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
 
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
     paint([&](QPainter& painter) {
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        const qreal width = m_pen.Style() == TPenStyle::psClear ? 0 : std::max(1, m_pen.Width());
-        QRectF box(X1, Y1, X2 - X1, Y2 - Y1);
-        box.adjust(width / 2, width / 2, -width / 2, -width / 2);
-        QPen pen = m_pen.toQPen();
-        if (pen.style() != Qt::NoPen)
-            pen.setWidthF(width);
-        painter.setPen(pen);
-        if (m_brush.Style() == TBrushStyle::bsClear)
-            painter.setBrush(Qt::NoBrush);
-        else
-            painter.setBrush(toQColor(m_brush.Color()));
-        painter.drawEllipse(box);
+        // Without smoothing, as the pictures are drawn: the pen's outline and the brush's fill.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        applyTools(painter, m_pen.Style() != TPenStyle::psClear);
+        painter.drawEllipse(ellipseBox(X1, Y1, X2, Y2));
     });
+}
+
+QRectF TCanvas::ellipseBox(int X1, int Y1, int X2, int Y2) const {
+    // The outline lies inside the box, right and bottom edges left out. An aliased one-pixel
+    // pen covers the pixels right of and below its path; a wider pen is centred on its path.
+    const int width = m_pen.Style() == TPenStyle::psClear ? 0 : std::max(1, m_pen.Width());
+    if (width <= 1)
+        return QRectF(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1);
+    const qreal half = width / 2.0;
+    return QRectF(X1 + half, Y1 + half, X2 - X1 - width, Y2 - Y1 - width);
 }
 
 void TCanvas::Polygon(const QList<QPoint>& points) {

@@ -40,6 +40,7 @@ private:
     // bounds, when given, is all that draw can reach.
     void paint(const std::function<void(QPainter&)>& draw, const QRect& bounds = QRect());
     void applyTools(QPainter& painter, bool outline) const;
+    QRectF ellipseBox(int X1, int Y1, int X2, int Y2) const;
 
     QPainter* m_painter = nullptr;
     QImage* m_picture = nullptr;

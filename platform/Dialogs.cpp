@@ -46,6 +46,9 @@ int runBox(QMessageBox& box, const QString& message) {
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
     box.setTextFormat(Qt::PlainText);
+    // Buttons carry their text only, whatever the style would add.
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
     if (Screen)
         Screen->ApplyCursor(&box);
     return box.exec();

@@ -13,6 +13,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+
+// The program's active form: it keeps that place while another program is active, and loses it
+// when another form of the program becomes active or when it is hidden or closed.
+TForm* activeForm = nullptr;
+
+}  // namespace
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
     SetVisibleSilently(false);
     SetColor(clBtnFace);
@@ -23,6 +31,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TForm::~TForm() {
     m_destroying = true;
+    if (activeForm == this)
+        activeForm = nullptr;
     if (Screen)
         Screen->RemoveForm(this);
     DestroyComponents();
@@ -74,7 +84,11 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
 
 void TForm::SetClientSize(int width, int height) {
     const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
-    Widget()->setFixedSize(width, height);
+    // A sizeable form's client area follows its frame, its controls keeping their places.
+    if (m_borderStyle == TFormBorderStyle::bsNone)
+        Widget()->setFixedSize(width, height);
+    else
+        Widget()->resize(width, height);
     m_window->resize(width, height + menuHeight);
     if (m_borderStyle == TFormBorderStyle::bsNone)
         m_window->setFixedSize(width, height + menuHeight);
@@ -90,7 +104,8 @@ int TForm::ClientHeight() const {
 }
 
 void TForm::SetFont(const QFont& font) {
-    m_window->setFont(font);
+    // The form's font is for its controls; the menu bar keeps the desktop's menu font.
+    Widget()->setFont(font);
 }
 
 void TForm::SetIcon(const QImage& icon) {
@@ -138,6 +153,8 @@ void TForm::SetVisible(bool visible) {
 
 void TForm::VisibleChanged() {
     m_window->setVisible(Visible());
+    if (!Visible())
+        windowHidden();
 }
 
 void TForm::Show() {
@@ -173,6 +190,7 @@ bool TForm::windowCloseRequested() {
     if (isMain && Application)
         Application->Terminate();
     SetVisibleSilently(false);
+    windowHidden();
     return true;
 }
 
@@ -190,16 +208,53 @@ void TForm::windowMoved() {
 void TForm::windowActivationChanged(bool active) {
     if (m_destroying)
         return;
+    if (active) {
+        makeActiveForm(this);
+        return;
+    }
+    // Leaving the program is the application's own event; the form stays its active one. A
+    // window of the program that is no form (a message box) takes the activation.
+    QWidget* now = QApplication::activeWindow();
+    if (now && !qobject_cast<FormWindow*>(now) && activeForm == this)
+        makeActiveForm(nullptr);
+}
+
+void TForm::makeActiveForm(TForm* form) {
+    if (activeForm == form)
+        return;
+    TForm* previous = activeForm;
+    activeForm = form;
     Guard([&] {
-        if (active) {
-            if (OnActivate)
-                OnActivate(this);
-        } else if (QApplication::activeWindow() && OnDeactivate) {
-            // Only a move to another window of the program deactivates the form; leaving the
-            // program is the application's own event.
-            OnDeactivate(this);
-        }
+        if (previous && previous->OnDeactivate)
+            previous->OnDeactivate(previous);
     });
+    Guard([&] {
+        if (form && form->OnActivate)
+            form->OnActivate(form);
+    });
+}
+
+void TForm::windowHidden() {
+    // A form hidden or closed while active stops being active at once, whatever window the
+    // window system activates next.
+    if (activeForm == this && !m_destroying)
+        makeActiveForm(nullptr);
+}
+
+void TForm::windowStateChanged() {
+    // Minimising the main form minimises the application: its other shown forms go with it and
+    // come back when it is restored.
+    if (!Application || Application->MainForm() != this || !Screen)
+        return;
+    const bool minimized = m_window->isMinimized();
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TForm* form = Screen->Forms(i);
+        if (form == this || !form->Visible())
+            continue;
+        const Qt::WindowStates state = form->m_window->windowState();
+        form->m_window->setWindowState(minimized ? state | Qt::WindowMinimized
+                                                 : state & ~Qt::WindowMinimized);
+    }
 }
 
 bool TForm::windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers) {

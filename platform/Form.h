@@ -87,6 +87,9 @@ private:
     friend class FormWindow;
     void windowMoved();
     void windowActivationChanged(bool active);
+    void windowHidden();
+    void windowStateChanged();
+    static void makeActiveForm(TForm* form);
     bool windowCloseRequested();
     bool windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers);
 

@@ -4,8 +4,51 @@
 #include "platform/Form.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
+
+#include <xcb/xcb.h>
+#include <algorithm>
+
+#include <vector>
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// Adds the task-bar and pager exclusions to a window that is not mapped yet; the window
+// manager reads them when the window is mapped, and Qt keeps states it finds there.
+void keepOutOfTaskBar(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> atoms;
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+        if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+    }
+    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t atom = internAtom(connection, name);
+        if (atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) == atoms.end())
+            atoms.push_back(atom);
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    xcb_flush(connection);
+}
+
+}  // namespace
 
 FormWindow::FormWindow(TForm* form) : QWidget(nullptr), m_form(form) {}
 
@@ -21,7 +64,20 @@ bool FormWindow::event(QEvent* event) {
     // The native window is made when the form is first shown.
     if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
         watchKeys();
+    // Qt maps the window after the show event.
+    if (event->type() == QEvent::Show && !isMinimized())
+        applyTaskBarEntry();
     return QWidget::event(event);
+}
+
+void FormWindow::applyTaskBarEntry() {
+    // The task bar shows the application, for which the main form stands; other forms have no
+    // entry of their own.
+    if (!Application || !Application->MainForm() || Application->MainForm() == m_form)
+        return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection())
+        keepOutOfTaskBar(x11->connection(), static_cast<xcb_window_t>(winId()));
 }
 
 void FormWindow::moveEvent(QMoveEvent* event) {
@@ -33,6 +89,8 @@ void FormWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange)
         m_form->windowActivationChanged(isActiveWindow());
+    else if (event->type() == QEvent::WindowStateChange)
+        Guard([this] { m_form->windowStateChanged(); });
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

@@ -21,6 +21,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyTaskBarEntry();
+
     TForm* m_form;
     bool m_watchingKeys = false;
 };

@@ -41,6 +41,17 @@ TShiftState toShiftState(const QMouseEvent* event) {
     return shift;
 }
 
+// Qt holds the mouse for the widget that took a press while any button is down, and the
+// release of the last button reaches that widget too.
+bool qtHoldsMouse(const QMouseEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease)
+        return true;
+    Qt::MouseButtons others = event->buttons();
+    if (event->type() != QEvent::MouseMove)
+        others &= ~event->button();
+    return others != Qt::NoButton;
+}
+
 }  // namespace
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
@@ -194,95 +205,142 @@ bool TWinControl::PointInWindowRegion(const QPoint& widgetPoint) const {
     return mask.isEmpty() || mask.contains(m_widget->mapTo(window, widgetPoint));
 }
 
-TControl* TWinControl::MouseTarget(const QPoint& clientPoint, bool allowOutside) const {
+TControl* TWinControl::MouseTarget(const QPoint& clientPoint) const {
     TControl* capture = CaptureControl();
     if (capture && (capture == this || capture->Parent() == this))
         return capture;
-    if (allowOutside && !PointInWindowRegion(clientPoint + m_clientOffset))
+    if (!PointInWindowRegion(clientPoint + m_clientOffset))
         return nullptr;
     if (TControl* control = ControlAtPos(clientPoint))
         return control;
     return const_cast<TWinControl*>(this);
 }
 
-// Mouse input as the program expects it: only the left button captures; a double click is a
-// DblClick followed by a press marked ssDouble whose release raises no OnClick; OnClick comes
-// on a left release inside the control that took the left press, before its mouse-up.
-void TWinControl::WidgetMouseEvent(QMouseEvent* event) {
+TWinControl* TWinControl::WinControlAt(const QPoint& global) {
+    QWidget* window = QApplication::topLevelAt(global);
+    if (!window)
+        return nullptr;
+    // childAt leaves out what lies outside the window's region.
+    auto* widget = qobject_cast<WinControlWidget*>(window->childAt(window->mapFromGlobal(global)));
+    return widget ? widget->control() : nullptr;
+}
+
+TWinControl::MouseHit TWinControl::HitAt(const QPoint& global) const {
     // Taken from the screen position: while a window is being moved, the window system may
     // still report points against the place the window had before, which would make a drag
     // overshoot.
-    const QPoint clientPoint =
-        m_widget->mapFromGlobal(event->globalPosition().toPoint()) - m_clientOffset;
-    TShiftState shift = toShiftState(event);
-    bool known = true;
+    const QPoint clientPoint = m_widget->mapFromGlobal(global) - m_clientOffset;
+    MouseHit hit;
+    hit.target = MouseTarget(clientPoint);
+    if (!hit.target)
+        return hit;
+    if (hit.target == this) {
+        hit.local = clientPoint;
+        // The border belongs to the control too.
+        hit.over = m_widget->rect().contains(clientPoint + m_clientOffset);
+    } else {
+        hit.local = clientPoint - hit.target->BoundsRect().topLeft();
+        hit.over = hit.target->BoundsRect().contains(clientPoint);
+    }
+    return hit;
+}
 
+// Only the left button holds the mouse: the control that took a left press gets every event
+// until the left release. Qt holds the mouse for the widget that took the first press whatever
+// the button, so while no control holds it, an event that Qt held for this widget goes to
+// whatever lies under the pointer, in this window or another window of the program.
+TWinControl::MouseHit TWinControl::RouteMouse(const QMouseEvent* event) const {
+    const QPoint global = event->globalPosition().toPoint();
+    if (CaptureControl() || !qtHoldsMouse(event))
+        return HitAt(global);
+    const TWinControl* under = WinControlAt(global);
+    return under ? under->HitAt(global) : MouseHit();
+}
+
+// Mouse input as the program expects it: a double click is a DblClick followed by a press
+// marked ssDouble whose release raises no OnClick; OnClick comes on a left release over the
+// control that took the left press, before its mouse-up.
+void TWinControl::WidgetMouseEvent(QMouseEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: {
-            const TMouseButton button = toMouseButton(event->button(), &known);
-            if (!known)
-                return;
-            const bool isDouble = event->type() == QEvent::MouseButtonDblClick;
-            TControl* target = MouseTarget(clientPoint, false);
-            const QPoint local =
-                clientPoint - (target == this ? QPoint() : target->BoundsRect().topLeft());
-            if (button == TMouseButton::mbLeft) {
-                if (target->ControlStyle() & csCaptureMouse)
-                    SetCaptureControl(target);
-                TControlState state = target->ControlState() | csLButtonDown;
-                if (!isDouble && (target->ControlStyle() & csClickEvents))
-                    state |= csClicked;
-                target->SetControlState(state);
-            }
-            if (isDouble) {
-                if (button == TMouseButton::mbLeft && (target->ControlStyle() & csDoubleClicks))
-                    target->DblClick();
-                shift |= ssDouble;
-            }
-            target->MouseDown(button, shift, local.x(), local.y());
+        case QEvent::MouseButtonDblClick:
+            mousePressed(event);
             break;
-        }
-        case QEvent::MouseMove: {
-            TControl* target = MouseTarget(clientPoint, true);
-            if (!target)
-                return;
-            const QPoint local =
-                clientPoint - (target == this ? QPoint() : target->BoundsRect().topLeft());
-            target->MouseMove(shift, local.x(), local.y());
+        case QEvent::MouseMove:
+            mouseMoved(event);
             break;
-        }
-        case QEvent::MouseButtonRelease: {
-            const TMouseButton button = toMouseButton(event->button(), &known);
-            if (!known)
-                return;
-            TControl* target = MouseTarget(clientPoint, true);
-            if (button == TMouseButton::mbLeft && CaptureControl() == target)
-                SetCaptureControl(nullptr);
-            if (!target)
-                return;
-            const QPoint local =
-                clientPoint - (target == this ? QPoint() : target->BoundsRect().topLeft());
-            const bool inside = target->ClientRect().contains(local);
-            if (button == TMouseButton::mbLeft) {
-                const TControlState state = target->ControlState();
-                target->SetControlState(state & ~(csLButtonDown | csClicked));
-                if ((state & csClicked) && inside)
-                    target->Click();
-            }
-            target->MouseUp(button, shift, local.x(), local.y());
-            if (button == TMouseButton::mbRight && inside) {
-                for (TControl* control = target; control; control = control->Parent()) {
-                    if (TPopupMenu* menu = control->PopupMenu()) {
-                        const QPoint at = QCursor::pos();
-                        menu->Popup(at.x(), at.y());
-                        break;
-                    }
-                }
-            }
+        case QEvent::MouseButtonRelease:
+            mouseReleased(event);
             break;
-        }
         default:
             break;
+    }
+}
+
+void TWinControl::mousePressed(const QMouseEvent* event) {
+    bool known = true;
+    const TMouseButton button = toMouseButton(event->button(), &known);
+    if (!known)
+        return;
+    const MouseHit hit = RouteMouse(event);
+    if (!hit.target)
+        return;
+    const bool isDouble = event->type() == QEvent::MouseButtonDblClick;
+    TShiftState shift = toShiftState(event);
+    if (button == TMouseButton::mbLeft)
+        takeLeftPress(hit.target, isDouble);
+    if (isDouble) {
+        if (button == TMouseButton::mbLeft && (hit.target->ControlStyle() & csDoubleClicks))
+            hit.target->DblClick();
+        shift |= ssDouble;
+    }
+    hit.target->MouseDown(button, shift, hit.local.x(), hit.local.y());
+}
+
+void TWinControl::takeLeftPress(TControl* target, bool isDouble) {
+    if (target->ControlStyle() & csCaptureMouse)
+        SetCaptureControl(target);
+    TControlState state = target->ControlState() | csLButtonDown;
+    // The second press of a double click sets no clicked state: its release raises no OnClick.
+    if (!isDouble && (target->ControlStyle() & csClickEvents))
+        state |= csClicked;
+    target->SetControlState(state);
+}
+
+void TWinControl::mouseMoved(const QMouseEvent* event) {
+    const MouseHit hit = RouteMouse(event);
+    if (hit.target)
+        hit.target->MouseMove(toShiftState(event), hit.local.x(), hit.local.y());
+}
+
+void TWinControl::mouseReleased(const QMouseEvent* event) {
+    bool known = true;
+    const TMouseButton button = toMouseButton(event->button(), &known);
+    if (!known)
+        return;
+    const MouseHit hit = RouteMouse(event);
+    if (button == TMouseButton::mbLeft)
+        SetCaptureControl(nullptr);
+    if (!hit.target)
+        return;
+    if (button == TMouseButton::mbLeft) {
+        const TControlState state = hit.target->ControlState();
+        hit.target->SetControlState(state & ~(csLButtonDown | csClicked));
+        if ((state & csClicked) && hit.over)
+            hit.target->Click();
+    }
+    hit.target->MouseUp(button, toShiftState(event), hit.local.x(), hit.local.y());
+    if (button == TMouseButton::mbRight && hit.over)
+        openPopupMenu(hit.target);
+}
+
+void TWinControl::openPopupMenu(TControl* target) {
+    // A control without a menu of its own opens the one of the nearest parent that has one.
+    for (TControl* control = target; control; control = control->Parent()) {
+        if (TPopupMenu* menu = control->PopupMenu()) {
+            const QPoint at = QCursor::pos();
+            menu->Popup(at.x(), at.y());
+            return;
+        }
     }
 }

@@ -73,7 +73,25 @@ private:
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     bool PointInWindowRegion(const QPoint& widgetPoint) const;
-    TControl* MouseTarget(const QPoint& clientPoint, bool allowOutside) const;
+
+    // Where a mouse event lands: the control, the point in its coordinates, and whether the
+    // point lies over it (a capturing control also gets points outside itself).
+    struct MouseHit {
+        TControl* target = nullptr;
+        QPoint local;
+        bool over = false;
+    };
+    // The capturing control, else the topmost control at a client point inside the region.
+    TControl* MouseTarget(const QPoint& clientPoint) const;
+    MouseHit HitAt(const QPoint& global) const;
+    MouseHit RouteMouse(const QMouseEvent* event) const;
+    // The windowed control of the program under a screen point, or null.
+    static TWinControl* WinControlAt(const QPoint& global);
+    void mousePressed(const QMouseEvent* event);
+    void mouseMoved(const QMouseEvent* event);
+    void mouseReleased(const QMouseEvent* event);
+    static void takeLeftPress(TControl* target, bool isDouble);
+    static void openPopupMenu(TControl* target);
 
     QPointer<QWidget> m_widget;
     std::vector<TControl*> m_controls;

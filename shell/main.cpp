@@ -3,6 +3,9 @@
 #include "shell/Console.h"
 #include "shell/DisplayProbe.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    TApplication::PrepareScaling();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvor-console"));
     QApplication::setApplicationVersion(QStringLiteral(KELVOR_VERSION_STRING));

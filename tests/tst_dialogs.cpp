@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QtTest>
 
@@ -32,6 +34,17 @@ private:
     std::function<void(QMessageBox*)> m_answer;
 };
 
+// A style that puts icons on dialog buttons, as some desktops' styles do.
+class ButtonIconStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 }  // namespace
 
 class TestDialogs : public QObject {
@@ -47,6 +60,8 @@ private slots:
     void carriageReturnsBreakLines();
     void showMessageIsCaptionedWithTheTitle();
     void boxCarriesTheProgramIcon();
+    void buttonsCarryTextOnly_data();
+    void buttonsCarryTextOnly();
 
 private:
     std::unique_ptr<TApplication> m_app;
@@ -157,6 +172,39 @@ void TestDialogs::boxCarriesTheProgramIcon() {
     QCOMPARE(MessageDlg("text", TMsgDlgType::mtInformation, mbOK, 0), mrOk);
     QCOMPARE(seen.convertToFormat(QImage::Format_ARGB32),
              mainIcon.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestDialogs::buttonsCarryTextOnly_data() {
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<TMsgDlgButtons>("buttons");
+    QTest::newRow("the plain box's OK") << true << TMsgDlgButtons(mbOK);
+    QTest::newRow("Yes and No") << false << TMsgDlgButtons(mbYes | mbNo);
+    QTest::newRow("OK and Cancel") << false << TMsgDlgButtons(mbOK | mbCancel);
+}
+
+void TestDialogs::buttonsCarryTextOnly() {
+    QFETCH(bool, plain);
+    QFETCH(TMsgDlgButtons, buttons);
+    // Setting a style deletes the one before.
+    const QString previous = QApplication::style()->name();
+    QApplication::setStyle(new ButtonIconStyle);
+    QStringList withIcons;
+    int seen = 0;
+    BoxAnswer answer([&](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons()) {
+            ++seen;
+            if (!button->icon().isNull())
+                withIcons.append(button->text());
+        }
+        box->close();
+    });
+    if (plain)
+        ShowMessage("text");
+    else
+        MessageDlg("text", TMsgDlgType::mtConfirmation, buttons, 0);
+    QApplication::setStyle(QStyleFactory::create(previous));
+    QVERIFY(seen > 0);
+    QCOMPARE(withIcons, QStringList());
 }
 
 QTEST_MAIN(TestDialogs)

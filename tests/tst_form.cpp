@@ -26,6 +26,8 @@ private slots:
     void handlerClearingTheKeyConsumesIt();
     void withoutKeyPreviewKeysGoStraightToTheControl();
     void activeControlIsTheFocusedButton();
+    void keysOnAFocusedButton_data();
+    void keysOnAFocusedButton();
     void closeAsksFirst_data();
     void closeAsksFirst();
     void closingTheMainFormEndsTheLoop();
@@ -33,6 +35,9 @@ private slots:
     void deactivateOnlyForAnotherWindowOfTheProgram();
     void callsThroughTheBaseClassActOnTheForm();
     void moveToPlacesTheWindowBeforeItIsFirstShown();
+    void formLeftWhileActiveDeactivatesOnce_data();
+    void formLeftWhileActiveDeactivatesOnce();
+    void comingBackThroughAnotherFormDeactivatesTheActiveOne();
 
 private:
     TForm* newForm();
@@ -175,6 +180,37 @@ void TestForm::activeControlIsTheFocusedButton() {
     QCOMPARE(form->ActiveControl(), nullptr);
 }
 
+void TestForm::keysOnAFocusedButton_data() {
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 0;
+    QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
+}
+
+void TestForm::keysOnAFocusedButton() {
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+    TForm* form = newForm();
+    TBitBtn* button = addButton(form, 10);
+    TBitBtn* other = addButton(form, 60);
+    int clicked = 0;
+    int otherClicked = 0;
+    button->OnClick = [&](TObject*) { ++clicked; };
+    other->OnClick = [&](TObject*) { ++otherClicked; };
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Window()));
+    button->SetFocus();
+    QTest::keyClick(button->Widget(), Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicked, clicks);
+    QCOMPARE(otherClicked, 0);
+}
+
 void TestForm::closeAsksFirst_data() {
     QTest::addColumn<bool>("allowed");
     QTest::newRow("refused") << false;
@@ -307,6 +343,58 @@ void TestForm::moveToPlacesTheWindowBeforeItIsFirstShown() {
     QVERIFY(QTest::qWaitForWindowExposed(form->Window()));
     QCOMPARE(form->Window()->pos(), QPoint(30, 40));
     QCOMPARE(QPoint(form->Left(), form->Top()), QPoint(30, 40));
+}
+
+void TestForm::formLeftWhileActiveDeactivatesOnce_data() {
+    QTest::addColumn<bool>("close");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("closed") << true;
+}
+
+// A form that hides itself while active (a panel's Exit) deactivates at once: the window system
+// may activate nothing, or the other form only later.
+void TestForm::formLeftWhileActiveDeactivatesOnce() {
+    QFETCH(bool, close);
+    TForm* other = newForm();
+    TForm* form = newForm();
+    QStringList events;
+    form->OnDeactivate = [&](TObject*) { events.append(form->Visible() ? "visible" : "hidden"); };
+    other->Show();
+    QVERIFY(QTest::qWaitForWindowActive(other->Window()));
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Window()));
+    if (close)
+        form->Close();
+    else
+        form->Hide();
+    QCOMPARE(events, QStringList({"hidden"}));
+    other->Show();
+    QTRY_VERIFY(other->Window()->isActiveWindow());
+    QTest::qWait(50);
+    QCOMPARE(events, QStringList({"hidden"}));
+    // Shown and hidden again while the other form stays active: nothing more.
+    QApplication::setActiveWindow(other->Window());
+    form->SetVisible(true);
+    form->SetVisible(false);
+    QCOMPARE(events, QStringList({"hidden"}));
+}
+
+void TestForm::comingBackThroughAnotherFormDeactivatesTheActiveOne() {
+    TForm* first = newForm();
+    TForm* second = newForm();
+    QStringList events;
+    first->OnDeactivate = [&](TObject*) { events.append("first deactivated"); };
+    first->OnActivate = [&](TObject*) { events.append("first activated"); };
+    second->OnActivate = [&](TObject*) { events.append("second activated"); };
+    second->Show();
+    first->Show();
+    QVERIFY(QTest::qWaitForWindowActive(first->Window()));
+    events.clear();
+    // The program is left with the first form active, then entered through the second.
+    QApplication::setActiveWindow(nullptr);
+    QTRY_VERIFY(!first->Window()->isActiveWindow());
+    QApplication::setActiveWindow(second->Window());
+    QTRY_COMPARE(events, QStringList({"first deactivated", "second activated"}));
 }
 
 QTEST_MAIN(TestForm)

@@ -16,6 +16,8 @@ private slots:
     void figureRect();
     void circleIsDrawnInItsBox_data();
     void circleIsDrawnInItsBox();
+    void circleIsCrisp_data();
+    void circleIsCrisp();
     void rectangleLeavesOutRightAndBottomEdge();
     void polygonOnPalettePictureKeepsThePalette();
     void transparentColourIsTheBottomLeftPixel();
@@ -98,6 +100,54 @@ void TestGraphics::circleIsDrawnInItsBox() {
         QCOMPARE(image.pixel(middle, box.top() - 1), qRgb(128, 128, 128));
     QCOMPARE(image.pixel(0, 0), qRgb(128, 128, 128));
     QCOMPARE(image.pixel(size - 1, size - 1), qRgb(128, 128, 128));
+}
+
+void TestGraphics::circleIsCrisp_data() {
+    QTest::addColumn<int>("penWidth");
+    QTest::addColumn<int>("size");
+    QTest::newRow("small knob, pen 1, 14 square") << 1 << 14;
+    QTest::newRow("large knob, pen 2, 28 square") << 2 << 28;
+    QTest::newRow("twin-circle dot, pen 1, 9 square") << 1 << 9;
+    QTest::newRow("ring, pen 1, 41 square") << 1 << 41;
+}
+
+// Drawn without smoothing, as every other element of the panels: the pen's outline and the
+// brush's fill and nothing else, the same on both sides of each axis, reaching the box's edges.
+void TestGraphics::circleIsCrisp() {
+    QFETCH(int, penWidth);
+    QFETCH(int, size);
+    TShape shape(nullptr);
+    shape.SetShape(TShapeType::stCircle);
+    shape.Pen()->SetWidth(penWidth);
+    shape.Pen()->SetColor(clMaroon);
+    shape.Brush()->SetColor(clRed);
+    shape.SetBounds(0, 0, size, size);
+    const QImage image = paintAlone(shape);
+    const QRgb background = qRgb(128, 128, 128);
+    const QSet<QRgb> allowed{background, qRgb(128, 0, 0), qRgb(255, 0, 0)};
+    QRect drawn;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb colour = image.pixel(x, y);
+            QVERIFY2(allowed.contains(colour | 0xff000000),
+                     qPrintable(QStringLiteral("(%1,%2) is #%3")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(colour & 0xffffff, 6, 16, QLatin1Char('0'))));
+            if (colour != background)
+                drawn |= QRect(x, y, 1, 1);
+            const QRect box = shape.FigureRect();
+            const int mirroredX = box.left() + box.right() - x;
+            const int mirroredY = box.top() + box.bottom() - y;
+            if (box.contains(x, y)) {
+                QCOMPARE(image.pixel(mirroredX, y), colour);
+                QCOMPARE(image.pixel(x, mirroredY), colour);
+            }
+        }
+    }
+    QCOMPARE(drawn, shape.FigureRect());
+    QCOMPARE(image.pixel(size / 2, size / 2), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(size / 2, shape.FigureRect().top()), qRgb(128, 0, 0));
 }
 
 void TestGraphics::rectangleLeavesOutRightAndBottomEdge() {

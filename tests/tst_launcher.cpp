@@ -35,6 +35,7 @@ private slots:
 
     void startsWithOnlyTheLauncherBuilt();
     void launcherWindow();
+    void enlargedLauncherKeepsButtonsInPlace();
     void buttonRow_data();
     void buttonRow();
     void menuTree_data();
@@ -104,14 +105,29 @@ void LauncherTest::launcherWindow() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Main Console from a Vestrel KELVOR"));
     QCOMPARE(window->pos(), QPoint(204, 110));
     QCOMPARE(MainForm->Widget()->size(), QSize(309, 33));
-    QVERIFY(window->font().bold());
-    QCOMPARE(window->font().pixelSize(), 11);
+    QVERIFY(MainForm->Widget()->font().bold());
+    QCOMPARE(MainForm->Widget()->font().pixelSize(), 11);
+    // The menu bar takes the desktop's menu font, not the form's.
+    QCOMPARE(MainForm->MenuBar()->font(), QApplication::font(MainForm->MenuBar()));
     QVERIFY(MainForm->ShowHint());
     QVERIFY(!window->windowIcon().isNull());
     // The menu bar lies above the client area, which holds nothing but the buttons.
     QVERIFY(MainForm->MenuBar());
     QVERIFY(MainForm->MenuBar()->geometry().bottom() < MainForm->Widget()->geometry().top());
     QVERIFY(!MainForm->Image_Panel_Icon->Visible());
+}
+
+void LauncherTest::enlargedLauncherKeepsButtonsInPlace() {
+    m_console->showLauncher();
+    QWidget* window = MainForm->Window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QPoint before = MainForm->BitBtnPanel[3]->Widget()->mapTo(window, QPoint());
+    window->resize(window->width() + 200, window->height() + 150);
+    QTRY_COMPARE(MainForm->Widget()->height(), 33 + 150);
+    QCOMPARE(MainForm->Widget()->width(), 309 + 200);
+    // The row keeps its designed Left and Top in the client area: no centring.
+    QCOMPARE(MainForm->BitBtnPanel[3]->Widget()->mapTo(window, QPoint()), before);
+    QCOMPARE(MainForm->BitBtnPanel[3]->Widget()->geometry(), QRect(156, 0, 49, 33));
 }
 
 void LauncherTest::buttonRow_data() {

@@ -27,6 +27,9 @@ private slots:
     void otherButtonsDoNotCapture_data();
     void otherButtonsDoNotCapture();
     void windowRegionClipsInput();
+    void otherButtonsReachAnotherWindow_data();
+    void otherButtonsReachAnotherWindow();
+    void leftButtonCaptureKeepsOtherWindowsOut();
     void leftDoubleClick();
     void otherButtonsDoubleClick_data();
     void otherButtonsDoubleClick();
@@ -71,6 +74,10 @@ void TestMouseRouting::init() {
     m_panel->SetBounds(100, 60, 90, 50);
     m_panel->SetBorderStyle(TBorderStyle::bsSingle);
     m_panel->SetParent(m_form);
+    m_panel->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
+        const char* name = button == TMouseButton::mbRight ? "R" : "L";
+        m_log.append(QStringLiteral("panel:up %1 %2,%3").arg(name).arg(x).arg(y));
+    };
     m_inPanel = new PlatformProbe(m_panel, QStringLiteral("P"), {5, 5, 20, 20}, Qt::gray, &m_log);
     m_form->Show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form->Window()));
@@ -194,6 +201,54 @@ void TestMouseRouting::windowRegionClipsInput() {
              QStringList({"A:down L 5,5", "A:move 120,10", "A:up L 120,10"}).join(" | "));
 }
 
+void TestMouseRouting::otherButtonsReachAnotherWindow_data() {
+    otherButtonsDoNotCapture_data();
+}
+
+// A second window of the program beside the first: moves and the release of a button other
+// than the left go to whatever lies under the pointer, even in the other window.
+void TestMouseRouting::otherButtonsReachAnotherWindow() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, name);
+    auto* other = new TForm(m_app.get());
+    other->SetName(QStringLiteral("other"));
+    other->SetClientSize(100, 100);
+    other->SetBounds(400, 0, 100, 100);
+    new PlatformProbe(other, QStringLiteral("F"), {10, 10, 50, 50}, Qt::red, &m_log);
+    other->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(other->Window()));
+    const QPoint offset =
+        other->Window()->mapToGlobal(QPoint()) - m_form->Window()->mapToGlobal(QPoint());
+    startAt({15, 15});
+    QTest::mousePress(window(), button, {}, {15, 15});
+    QTest::mouseMove(window(), offset + QPoint(20, 30));
+    QTest::mouseRelease(window(), button, {}, offset + QPoint(20, 30));
+    QCOMPARE(m_log.join(" | "), "A:down " + name + " 5,5 | F:move 10,20 | F:up " + name + " 10,20");
+}
+
+void TestMouseRouting::leftButtonCaptureKeepsOtherWindowsOut() {
+    auto* other = new TForm(m_app.get());
+    other->SetClientSize(100, 100);
+    other->SetBounds(400, 0, 100, 100);
+    new PlatformProbe(other, QStringLiteral("F"), {10, 10, 50, 50}, Qt::red, &m_log);
+    other->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(other->Window()));
+    const QPoint overF =
+        other->Window()->mapToGlobal(QPoint(20, 30)) - m_form->Window()->mapToGlobal(QPoint());
+    startAt({15, 15});
+    QTest::mousePress(window(), Qt::LeftButton, {}, {15, 15});
+    QTest::mouseMove(window(), overF);
+    // A right click while the left button holds the mouse goes to the holder as well.
+    QTest::mousePress(window(), Qt::RightButton, {}, overF);
+    QTest::mouseRelease(window(), Qt::RightButton, {}, overF);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, overF);
+    const QPoint local = overF - QPoint(10, 10);
+    const QString at = QStringLiteral("%1,%2").arg(local.x()).arg(local.y());
+    QCOMPARE(m_log.join(" | "), QStringList({"A:down L 5,5", "A:move " + at, "A:down R " + at,
+                                             "A:up R " + at, "A:up L " + at})
+                                    .join(" | "));
+}
+
 void TestMouseRouting::leftDoubleClick() {
     startAt(QPoint(15, 15));
     QTest::mouseDClick(window(), Qt::LeftButton, {}, {15, 15});
@@ -225,6 +280,14 @@ void TestMouseRouting::popupMenuOpensOnRightRelease_data() {
         << Qt::RightButton << QPoint(110, 71) << QPoint(110, 71) << "panelMenu";
     QTest::newRow("the panel's own client area")
         << Qt::RightButton << QPoint(180, 100) << QPoint(180, 100) << "panelMenu";
+    QTest::newRow("the panel's top-left border pixel")
+        << Qt::RightButton << QPoint(100, 60) << QPoint(100, 60) << "panelMenu";
+    QTest::newRow("the panel's bottom-right border pixel")
+        << Qt::RightButton << QPoint(189, 109) << QPoint(189, 109) << "panelMenu";
+    QTest::newRow("pressed on the bare form, released over the panel")
+        << Qt::RightButton << QPoint(5, 100) << QPoint(150, 100) << "panelMenu";
+    QTest::newRow("pressed on a control, released on the panel's border")
+        << Qt::RightButton << QPoint(15, 15) << QPoint(100, 80) << "panelMenu";
     QTest::newRow("control with a menu of its own")
         << Qt::RightButton << QPoint(15, 15) << QPoint(15, 15) << "probeMenu";
     QTest::newRow("left button opens nothing")

@@ -227,7 +227,8 @@ void PanelFrameTest::otherButtonDragOutlivesARelease() {
     // The next move over the strip, with no button held, brings the pressed point under it.
     move(panel, QPoint(60, 12));
     QCOMPARE(panel->Window()->pos(), QPoint(50, 2));
-    release(panel, Qt::LeftButton, QPoint(10, 10));
+    // Released over the bare strip between two of its buttons, which the move has shown.
+    release(panel, Qt::LeftButton, QPoint(40, 10));
     QCOMPARE(panel->DragStartX, -1);
 }
 
