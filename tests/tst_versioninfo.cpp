@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <vector>
+
 #include "BuildSettings.h"
 #include "platform/VersionRecord.h"
 #include "shell/VersionInfo.h"
@@ -48,6 +52,52 @@ QByteArray recordOf(const QString& path) {
     return block;
 }
 
+// A node of a version record, encoded as the reader expects it (platform/VersionRecord.h).
+struct RecordNode {
+    QByteArray key;
+    QByteArray value;
+    quint16 type = 1;
+    QList<RecordNode> children;
+};
+
+void put16(QByteArray& bytes, qsizetype at, qsizetype value) {
+    bytes[at] = char(value & 0xff);
+    bytes[at + 1] = char((value >> 8) & 0xff);
+}
+
+void pad4(QByteArray& bytes) {
+    while (bytes.size() % 4 != 0)
+        bytes.append('\0');
+}
+
+QByteArray encode(const RecordNode& node) {
+    QByteArray bytes(6, '\0');
+    bytes += node.key + '\0';
+    pad4(bytes);
+    bytes += node.value;
+    for (const RecordNode& child : node.children) {
+        pad4(bytes);
+        bytes += encode(child);
+    }
+    put16(bytes, 0, bytes.size());
+    put16(bytes, 2, node.value.size());
+    put16(bytes, 4, node.type);
+    return bytes;
+}
+
+// A record whose one table holds the given values.
+QByteArray recordWith(const QList<RecordNode>& values) {
+    const RecordNode table{"040904E4", {}, 1, values};
+    const RecordNode strings{"StringFileInfo", {}, 1, {table}};
+    return encode(RecordNode{"VS_VERSION_INFO", {}, 0, {strings}});
+}
+
+// 96 bytes: ProductVersion is a binary value without a zero that ends where the record ends,
+// so a reader that takes it for text runs off the end of the block.
+QByteArray craftedRecord() {
+    return recordWith({RecordNode{"ProductVersion", "VVVVVVVV", 0, {}}});
+}
+
 }  // namespace
 
 class TestVersionInfo : public QObject {
@@ -64,10 +114,15 @@ private slots:
     void copies_data();
     void copies();
     void readOncePerRun();
+    void recordsInProgram_data();
+    void recordsInProgram();
+    void valueWithoutZeroIsNoText();
 
 private:
     // A copy of the program at name, changed by edit.
     QString copyOfProgram(const QString& name);
+    // A copy of the program at name that carries record in place of its own.
+    QString programWithRecord(const QString& name, const QByteArray& record);
 
     QTemporaryDir m_dir;
     QByteArray m_program;
@@ -86,6 +141,16 @@ void TestVersionInfo::cleanup() {
 QString TestVersionInfo::copyOfProgram(const QString& name) {
     const QString path = m_dir.filePath(name);
     return writeAll(path, m_program) ? path : QString();
+}
+
+QString TestVersionInfo::programWithRecord(const QString& name, const QByteArray& record) {
+    const QString recordFile = m_dir.filePath(name + QStringLiteral(".record"));
+    const QString path = copyOfProgram(name);
+    if (path.isEmpty() || !writeAll(recordFile, record) ||
+        !objcopy({QStringLiteral("--update-section"),
+                  QStringLiteral(".kelvor_version=") + recordFile, path}))
+        return {};
+    return path;
 }
 
 void TestVersionInfo::programCarriesTheRecord() {
@@ -197,6 +262,38 @@ void TestVersionInfo::copies_data() {
         const qsizetype text = bytes.indexOf("Vestrel", record);
         bytes[text + 7] = 'X';
     });
+    // The node of a value, found by its key; its header lies 6 bytes before the key.
+    auto nodeOf = [&](const QByteArray& bytes, const char* key) {
+        return bytes.indexOf(QByteArray(key) + '\0', record) - 6;
+    };
+    auto setField = [](QByteArray& bytes, qsizetype at, qsizetype value) {
+        put16(bytes, at, value);
+    };
+    auto lengthOf = [](const QByteArray& bytes, qsizetype node) {
+        return qsizetype(quint8(bytes[node])) | (qsizetype(quint8(bytes[node + 1])) << 8);
+    };
+    // ProductVersion comes last in its table: every check on it guards nothing else.
+    const QString valuePastNode = edited("value past node", [&](QByteArray& bytes) {
+        setField(bytes, nodeOf(bytes, "ProductVersion") + 2, 0x40);
+    });
+    const QString nodePastTable = edited("node past table", [&](QByteArray& bytes) {
+        const qsizetype node = nodeOf(bytes, "ProductVersion");
+        setField(bytes, node, lengthOf(bytes, node) + 8);
+    });
+    // The table then starts inside its parent and runs on past it.
+    const QString tablePastParent = edited("table past parent", [&](QByteArray& bytes) {
+        setField(bytes, nodeOf(bytes, "StringFileInfo"), 40);
+    });
+    const QString unknownType = edited("unknown type", [&](QByteArray& bytes) {
+        setField(bytes, nodeOf(bytes, "CompanyName") + 4, 7);
+    });
+    const QString commentsUnterminated = edited("comments unterminated", [&](QByteArray& bytes) {
+        const qsizetype node = nodeOf(bytes, "Comments");
+        setField(bytes, node + 4, 0);
+        bytes[bytes.indexOf("machine", node) + 7] = 'X';
+    });
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe"));
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
     const QString otherTable =
         edited("other table", [&](QByteArray& bytes) { replace(bytes, "040904E4", "040704E4"); });
     const QString otherName = edited("renamed value", [&](QByteArray& bytes) {
@@ -218,21 +315,40 @@ void TestVersionInfo::copies_data() {
     QTest::newRow("32-bit program") << narrow << "Vestrel" << file << kCopyright;
     QTest::newRow("symbols stripped") << stripped << "Vestrel" << file << kCopyright;
     QTest::newRow("value renamed") << otherName << kNotFound << file << kCopyright;
-    const QStringList broken = {removed,  cutInRecord, cutInHeader,  cutBeforeTable,
-                                overlong, zeroLength,  unterminated, otherTable,
-                                notElf,   empty,       m_dir.path(), m_dir.filePath("missing")};
+    QTest::newRow("text without its zero") << unterminated << kNotFound << file << kCopyright;
+    QTest::newRow("value length past its node") << valuePastNode << kNotFound << file << kCopyright;
+    QTest::newRow("value node longer than its table")
+        << nodePastTable << kNotFound << file << kCopyright;
+    QTest::newRow("table longer than its parent")
+        << tablePastParent << kNotFound << kNotFound << kNotFound;
+    QTest::newRow("unread value of an unknown type")
+        << unknownType << "Vestrel" << file << kCopyright;
+    QTest::newRow("unread value without its zero")
+        << commentsUnterminated << "Vestrel" << file << kCopyright;
+    const QStringList broken = {removed,
+                                cutInRecord,
+                                cutInHeader,
+                                cutBeforeTable,
+                                overlong,
+                                zeroLength,
+                                otherTable,
+                                notElf,
+                                empty,
+                                m_dir.path(),
+                                m_dir.filePath("missing"),
+                                pipe};
     const char* names[] = {"record removed",
                            "cut inside the record",
                            "cut inside the header",
                            "section table cut",
                            "root longer than record",
                            "zero-length node",
-                           "unterminated text",
                            "no 040904E4 table",
                            "not a program",
                            "empty file",
                            "folder",
-                           "missing file"};
+                           "missing file",
+                           "named pipe"};
     for (qsizetype i = 0; i < broken.size(); ++i)
         QTest::newRow(names[i]) << broken[i] << kNotFound << kNotFound << kNotFound;
 }
@@ -263,6 +379,61 @@ void TestVersionInfo::readOncePerRun() {
     QCOMPARE(GetProductVersion(), kNotFound);
     QVERIFY(writeAll(path, m_program));
     QCOMPARE(GetProductVersion(), kNotFound);
+}
+
+void TestVersionInfo::recordsInProgram_data() {
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("copyright");
+    const auto text = [](const char* name, const QByteArray& value) {
+        return RecordNode{name, value + '\0', 1, {}};
+    };
+    QTest::newRow("binary value without a zero at the record's end")
+        << craftedRecord() << kNotFound << kNotFound;
+    QTest::newRow("code page 1252 text")
+        << recordWith({text("ProductVersion", "Vestrel\x99"),
+                       text("LegalCopyright", "\x93" "Dunmere\x94 \x96 \xA9 \x80")})
+        << QStringLiteral("Vestrel\u2122")
+        << QStringLiteral("\u201CDunmere\u201D \u2013 \u00A9 \u20AC");
+    QTest::newRow("binary value with a zero is text up to it")
+        << recordWith({RecordNode{"ProductVersion", QByteArray("Vestrel\0junk", 12), 0, {}}})
+        << "Vestrel" << kNotFound;
+    QTest::newRow("text ends at its first zero")
+        << recordWith({text("LegalCopyright", QByteArray("Dunmere\0Company", 15))}) << kNotFound
+        << "Dunmere";
+    QTest::newRow("empty value") << recordWith({text("ProductVersion", {})}) << "" << kNotFound;
+}
+
+void TestVersionInfo::recordsInProgram() {
+    QFETCH(QByteArray, record);
+    QFETCH(QString, product);
+    QFETCH(QString, copyright);
+    const QString path = programWithRecord(QString::fromLatin1(QTest::currentDataTag()), record);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(GetFileVersionInfoSize(path, nullptr), std::uint32_t(record.size()));
+    VersionInfoTesting::reset(path);
+    QCOMPARE(GetProductVersion(), product);
+    QCOMPARE(GetLegalCopyright(), copyright);
+    QCOMPARE(GetFileVersion(), kNotFound);
+}
+
+void TestVersionInfo::valueWithoutZeroIsNoText() {
+    // The block is exactly as large as the record, so a read past it is a read past the heap
+    // block, which the address sanitizer reports.
+    const QString path = programWithRecord(QStringLiteral("crafted"), craftedRecord());
+    QVERIFY(!path.isEmpty());
+    const std::uint32_t size = GetFileVersionInfoSize(path, nullptr);
+    QCOMPARE(size, 96u);
+    std::vector<unsigned char> block(size);
+    QVERIFY(GetFileVersionInfo(path, 0, size, block.data()));
+    const char* value = nullptr;
+    std::uint32_t length = 0;
+    QVERIFY(VerQueryValue(block.data(),
+                          QStringLiteral("\\StringFileInfo\\040904E4\\ProductVersion"), &value,
+                          &length));
+    QCOMPARE(QByteArray(value, length), QByteArray("VVVVVVVV"));
+    QCOMPARE(static_cast<const void*>(value + length),
+             static_cast<const void*>(block.data() + block.size()));
 }
 
 QTEST_GUILESS_MAIN(TestVersionInfo)
