@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -92,6 +93,24 @@ QByteArray recordWith(const QList<RecordNode>& values) {
     return encode(RecordNode{"VS_VERSION_INFO", {}, 0, {strings}});
 }
 
+// Where the program's record starts: the key with its padding and the fixed part's signature
+// (the reader's own text of the key lies elsewhere in the program), less the node's header.
+qsizetype recordStart(const QByteArray& program) {
+    return program.indexOf(QByteArray("VS_VERSION_INFO\0\0\0\xbd\x04\xef\xfe", 22)) - 6;
+}
+
+// The node of a value in the program's record, found by its key; its header lies 6 bytes
+// before the key.
+qsizetype nodeOf(const QByteArray& program, const char* key) {
+    return program.indexOf(QByteArray(key) + '\0', recordStart(program)) - 6;
+}
+
+qsizetype lengthOf(const QByteArray& bytes, qsizetype node) {
+    return qsizetype(quint8(bytes[node])) | (qsizetype(quint8(bytes[node + 1])) << 8);
+}
+
+using Edit = std::function<void(QByteArray&)>;
+
 // 96 bytes: ProductVersion is a binary value without a zero that ends where the record ends,
 // so a reader that takes it for text runs off the end of the block.
 QByteArray craftedRecord() {
@@ -117,6 +136,8 @@ private slots:
     void recordsInProgram_data();
     void recordsInProgram();
     void valueWithoutZeroIsNoText();
+    void damagedValues_data();
+    void damagedValues();
 
 private:
     // A copy of the program at name, changed by edit.
@@ -219,13 +240,6 @@ void TestVersionInfo::copies_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("copyright");
     QVERIFY(m_dir.isValid());
-    // The key with its padding and the fixed part's signature: the reader's own text of the key
-    // lies elsewhere in the program.
-    const qsizetype key =
-        m_program.indexOf(QByteArray("VS_VERSION_INFO\0\0\0\xbd\x04\xef\xfe", 22));
-    QVERIFY(key > 6);
-    const qsizetype record = key - 6;
-
     const QString removed = copyOfProgram(QStringLiteral("removed"));
     QVERIFY(objcopy({QStringLiteral("--remove-section=.kelvor_version"), removed}));
     const QString stripped = copyOfProgram(QStringLiteral("stripped"));
@@ -234,71 +248,8 @@ void TestVersionInfo::copies_data() {
     QVERIFY(objcopy({QStringLiteral("-O"), QStringLiteral("elf32-x86-64"),
                      QStringLiteral(KELVOR_BINARY), narrow}));
 
-    auto edited = [&](const char* name, auto edit) {
-        QByteArray bytes = m_program;
-        edit(bytes);
-        const QString path = m_dir.filePath(QString::fromLatin1(name));
-        return writeAll(path, bytes) ? path : QString();
-    };
-    auto replace = [&](QByteArray& bytes, const QByteArray& from, const QByteArray& to) {
-        bytes.replace(bytes.indexOf(from, record), from.size(), to);
-    };
-    const QString cutInRecord =
-        edited("cut in record", [&](QByteArray& bytes) { bytes.truncate(record + 100); });
-    const QString cutInHeader =
-        edited("cut in header", [&](QByteArray& bytes) { bytes.truncate(40); });
-    const QString cutBeforeTable = edited(
-        "cut before section table", [&](QByteArray& bytes) { bytes.truncate(bytes.size() - 200); });
-    const QString overlong = edited("overlong root", [&](QByteArray& bytes) {
-        bytes[record] = '\xff';
-        bytes[record + 1] = '\xff';
-    });
-    const QString zeroLength = edited("zero-length node", [&](QByteArray& bytes) {
-        const qsizetype table = bytes.indexOf("040904E4", record) - 6;
-        bytes[table] = 0;
-        bytes[table + 1] = 0;
-    });
-    const QString unterminated = edited("unterminated text", [&](QByteArray& bytes) {
-        const qsizetype text = bytes.indexOf("Vestrel", record);
-        bytes[text + 7] = 'X';
-    });
-    // The node of a value, found by its key; its header lies 6 bytes before the key.
-    auto nodeOf = [&](const QByteArray& bytes, const char* key) {
-        return bytes.indexOf(QByteArray(key) + '\0', record) - 6;
-    };
-    auto setField = [](QByteArray& bytes, qsizetype at, qsizetype value) {
-        put16(bytes, at, value);
-    };
-    auto lengthOf = [](const QByteArray& bytes, qsizetype node) {
-        return qsizetype(quint8(bytes[node])) | (qsizetype(quint8(bytes[node + 1])) << 8);
-    };
-    // ProductVersion comes last in its table: every check on it guards nothing else.
-    const QString valuePastNode = edited("value past node", [&](QByteArray& bytes) {
-        setField(bytes, nodeOf(bytes, "ProductVersion") + 2, 0x40);
-    });
-    const QString nodePastTable = edited("node past table", [&](QByteArray& bytes) {
-        const qsizetype node = nodeOf(bytes, "ProductVersion");
-        setField(bytes, node, lengthOf(bytes, node) + 8);
-    });
-    // The table then starts inside its parent and runs on past it.
-    const QString tablePastParent = edited("table past parent", [&](QByteArray& bytes) {
-        setField(bytes, nodeOf(bytes, "StringFileInfo"), 40);
-    });
-    const QString unknownType = edited("unknown type", [&](QByteArray& bytes) {
-        setField(bytes, nodeOf(bytes, "CompanyName") + 4, 7);
-    });
-    const QString commentsUnterminated = edited("comments unterminated", [&](QByteArray& bytes) {
-        const qsizetype node = nodeOf(bytes, "Comments");
-        setField(bytes, node + 4, 0);
-        bytes[bytes.indexOf("machine", node) + 7] = 'X';
-    });
     const QString pipe = m_dir.filePath(QStringLiteral("pipe"));
     QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    const QString otherTable =
-        edited("other table", [&](QByteArray& bytes) { replace(bytes, "040904E4", "040704E4"); });
-    const QString otherName = edited("renamed value", [&](QByteArray& bytes) {
-        replace(bytes, "ProductVersion", "ProductVersioX");
-    });
     const QString notElf = m_dir.filePath(QStringLiteral("text"));
     QVERIFY(writeAll(notElf, "This is not a program.\n"));
     const QString empty = m_dir.filePath(QStringLiteral("empty"));
@@ -314,41 +265,10 @@ void TestVersionInfo::copies_data() {
     QTest::newRow("path over 255 characters") << longPath << "Vestrel" << file << kCopyright;
     QTest::newRow("32-bit program") << narrow << "Vestrel" << file << kCopyright;
     QTest::newRow("symbols stripped") << stripped << "Vestrel" << file << kCopyright;
-    QTest::newRow("value renamed") << otherName << kNotFound << file << kCopyright;
-    QTest::newRow("text without its zero") << unterminated << kNotFound << file << kCopyright;
-    QTest::newRow("value length past its node") << valuePastNode << kNotFound << file << kCopyright;
-    QTest::newRow("value node longer than its table")
-        << nodePastTable << kNotFound << file << kCopyright;
-    QTest::newRow("table longer than its parent")
-        << tablePastParent << kNotFound << kNotFound << kNotFound;
-    QTest::newRow("unread value of an unknown type")
-        << unknownType << "Vestrel" << file << kCopyright;
-    QTest::newRow("unread value without its zero")
-        << commentsUnterminated << "Vestrel" << file << kCopyright;
-    const QStringList broken = {removed,
-                                cutInRecord,
-                                cutInHeader,
-                                cutBeforeTable,
-                                overlong,
-                                zeroLength,
-                                otherTable,
-                                notElf,
-                                empty,
-                                m_dir.path(),
-                                m_dir.filePath("missing"),
+    const QStringList broken = {removed, notElf, empty, m_dir.path(), m_dir.filePath("missing"),
                                 pipe};
-    const char* names[] = {"record removed",
-                           "cut inside the record",
-                           "cut inside the header",
-                           "section table cut",
-                           "root longer than record",
-                           "zero-length node",
-                           "no 040904E4 table",
-                           "not a program",
-                           "empty file",
-                           "folder",
-                           "missing file",
-                           "named pipe"};
+    const char* names[] = {"record removed", "not a program", "empty file",
+                           "folder",         "missing file",  "named pipe"};
     for (qsizetype i = 0; i < broken.size(); ++i)
         QTest::newRow(names[i]) << broken[i] << kNotFound << kNotFound << kNotFound;
 }
@@ -391,8 +311,9 @@ void TestVersionInfo::recordsInProgram_data() {
     QTest::newRow("binary value without a zero at the record's end")
         << craftedRecord() << kNotFound << kNotFound;
     QTest::newRow("code page 1252 text")
-        << recordWith({text("ProductVersion", "Vestrel\x99"),
-                       text("LegalCopyright", "\x93" "Dunmere\x94 \x96 \xA9 \x80")})
+        << recordWith({text("ProductVersion", "Vestrel\x99"), text("LegalCopyright",
+                                                                   "\x93"
+                                                                   "Dunmere\x94 \x96 \xA9 \x80")})
         << QStringLiteral("Vestrel\u2122")
         << QStringLiteral("\u201CDunmere\u201D \u2013 \u00A9 \u20AC");
     QTest::newRow("binary value with a zero is text up to it")
@@ -434,6 +355,68 @@ void TestVersionInfo::valueWithoutZeroIsNoText() {
     QCOMPARE(QByteArray(value, length), QByteArray("VVVVVVVV"));
     QCOMPARE(static_cast<const void*>(value + length),
              static_cast<const void*>(block.data() + block.size()));
+}
+
+void TestVersionInfo::damagedValues_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("copyright");
+    const QString file = fileVersion();
+    const auto replace = [](QByteArray& b, const QByteArray& from, const QByteArray& to) {
+        b.replace(b.indexOf(from, recordStart(b)), from.size(), to);
+    };
+    QTest::newRow("value renamed")
+        << Edit([&](QByteArray& b) { replace(b, "ProductVersion", "ProductVersioX"); }) << kNotFound
+        << file << kCopyright;
+    const QList<std::pair<const char*, Edit>> blanking = {
+        {"cut inside the record", [](QByteArray& b) { b.truncate(recordStart(b) + 100); }},
+        {"cut inside the header", [](QByteArray& b) { b.truncate(40); }},
+        {"section table cut", [](QByteArray& b) { b.truncate(b.size() - 200); }},
+        {"root longer than record", [](QByteArray& b) { put16(b, recordStart(b), 0xffff); }},
+        {"zero-length node", [](QByteArray& b) { put16(b, nodeOf(b, "040904E4"), 0); }},
+        {"no 040904E4 table", [&](QByteArray& b) { replace(b, "040904E4", "040704E4"); }},
+    };
+    for (const auto& [name, edit] : blanking)
+        QTest::newRow(name) << edit << kNotFound << kNotFound << kNotFound;
+    // ProductVersion comes last in its table: a check on it guards nothing else.
+    QTest::newRow("text without its zero")
+        << Edit([](QByteArray& b) { b[b.indexOf("Vestrel", recordStart(b)) + 7] = 'X'; })
+        << kNotFound << file << kCopyright;
+    QTest::newRow("value length past its node")
+        << Edit([](QByteArray& b) { put16(b, nodeOf(b, "ProductVersion") + 2, 0x40); }) << kNotFound
+        << file << kCopyright;
+    QTest::newRow("value node longer than its table") << Edit([](QByteArray& b) {
+        const qsizetype node = nodeOf(b, "ProductVersion");
+        put16(b, node, lengthOf(b, node) + 8);
+    }) << kNotFound << file << kCopyright;
+    // The table then starts inside its parent and runs on past it.
+    QTest::newRow("table longer than its parent")
+        << Edit([](QByteArray& b) { put16(b, nodeOf(b, "StringFileInfo"), 40); }) << kNotFound
+        << kNotFound << kNotFound;
+    QTest::newRow("unread value of an unknown type")
+        << Edit([](QByteArray& b) { put16(b, nodeOf(b, "CompanyName") + 4, 7); }) << "Vestrel"
+        << file << kCopyright;
+    QTest::newRow("unread binary value without its zero") << Edit([](QByteArray& b) {
+        const qsizetype node = nodeOf(b, "Comments");
+        put16(b, node + 4, 0);
+        b[b.indexOf("machine", node) + 7] = 'X';
+    }) << "Vestrel" << file << kCopyright;
+}
+
+void TestVersionInfo::damagedValues() {
+    QFETCH(Edit, edit);
+    QFETCH(QString, product);
+    QFETCH(QString, version);
+    QFETCH(QString, copyright);
+    QByteArray bytes = m_program;
+    edit(bytes);
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(writeAll(path, bytes));
+    VersionInfoTesting::reset(path);
+    QCOMPARE(GetProductVersion(), product);
+    QCOMPARE(GetFileVersion(), version);
+    QCOMPARE(GetLegalCopyright(), copyright);
 }
 
 QTEST_GUILESS_MAIN(TestVersionInfo)
