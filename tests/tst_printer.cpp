@@ -1,3 +1,4 @@
+#include "platform/Application.h"
 #include "platform/Exception.h"
 #include "platform/Printer.h"
 #include "platform/PrinterSetupDialog.h"
@@ -316,6 +317,7 @@ private slots:
     void setupDialogWithoutPrintSystem();
     void windowsPaintWhileSchedulerIsSilent();
     void printsToSchedulerNamedInClientConf();
+    void jobsAreNamedAfterTheApplication();
 };
 
 void TestPrinter::initTestCase() {
@@ -630,6 +632,15 @@ void TestPrinter::printsToSchedulerNamedInClientConf() {
     QVERIFY(scheduler.jobs().constFirst().startsWith("%PDF"));
     if (!cupsOut().isEmpty())
         QCOMPARE(pdfsIn(cupsOut()), before);
+}
+
+void TestPrinter::jobsAreNamedAfterTheApplication() {
+    // The platform layer does not know the program's name: it takes the title the program gives
+    // the application, or the application's own name before there is one.
+    QCOMPARE(TPrinter::documentName(), QCoreApplication::applicationName());
+    TApplication application;
+    application.SetTitle(QStringLiteral("A Title Of The Program's Own"));
+    QCOMPARE(TPrinter::documentName(), QStringLiteral("A Title Of The Program's Own"));
 }
 
 QTEST_MAIN(TestPrinter)
