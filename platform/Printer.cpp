@@ -104,15 +104,20 @@ QueueState askScheduler(const QString& queue) {
         QThread::create([promise, name] { promise->set_value(queryScheduler(name)); });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     QTimer::singleShot(kGiveUpMs, &loop, &QEventLoop::quit);
     worker->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        // Left to end on its own, within the library's timeouts.
+        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        if (worker->isFinished())
+            delete worker;
         QueueState silent;
         silent.scheduler = Scheduler::NotResponding;
         return silent;
     }
+    worker->wait();
+    delete worker;
     return answer.get();
 }
 
