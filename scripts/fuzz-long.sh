@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target for at least RUNS executions (1,000,000 unless given), one at a
 # time, from its committed seeds, and prints each target's executions, coverage and findings.
-#   scripts/fuzz-long.sh [BUILD-DIR] [RUNS]
+#   scripts/fuzz-long.sh [BUILD-DIR] [RUNS] [TARGET...]
 # BUILD-DIR is a clang build configured with -DKELVOR_FUZZ=ON (default build-fuzz); the targets
 # are built there first. New inputs collect in BUILD-DIR/fuzz/long-corpus/<target>; crashes
 # are written to BUILD-DIR/fuzz/findings/.
@@ -12,6 +12,9 @@ build=${1:-build-fuzz}
 runs=${2:-1000000}
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=(versionrecord elfsection icon settings)
+if (($# > 2)); then
+    targets=("${@:3}")
+fi
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
     echo "fuzz-long.sh: $build is not configured; configure it with clang and -DKELVOR_FUZZ=ON" >&2
