@@ -1,49 +1,28 @@
-// Feeds arbitrary bytes, as a file, to the version-record reader.
+// Feeds arbitrary bytes as the version record of a program file: every input is wrapped in a
+// well-formed ELF file, so the fuzzer spends its time on the record's own structure. Reads it
+// the way the About box does, and also as the version library's callers may.
 
-#include <unistd.h>
-
-#include <QFile>
 #include <QString>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "fuzz/ElfImage.h"
 #include "platform/VersionRecord.h"
+#include "shell/VersionInfo.h"
 
 namespace {
 
-const QString& inputPath() {
-    static const QString path = [] {
-        char name[] = "/tmp/fuzz-versionrecord-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        std::atexit([] { QFile::remove(inputPath()); });
-        return QString::fromLocal8Bit(name);
-    }();
-    return path;
+// Touches every byte of a value, so a value that ran past the block trips the address
+// sanitizer.
+unsigned touch(const char* value, std::uint32_t length) {
+    unsigned sum = 0;
+    for (std::uint32_t i = 0; i < length; ++i)
+        sum += static_cast<unsigned char>(value[i]);
+    return sum;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    {
-        QFile file(inputPath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    }
-    std::uint32_t handle = 1;
-    const std::uint32_t recordSize = GetFileVersionInfoSize(inputPath(), &handle);
-    if (recordSize == 0)
-        return 0;
-    // Exactly the size asked for, so any read past the record trips the address sanitizer.
-    std::vector<unsigned char> block(recordSize);
-    if (!GetFileVersionInfo(inputPath(), handle, recordSize, block.data()))
-        return 0;
+void queryAll(const std::vector<unsigned char>& block) {
     static const char* const subBlocks[] = {
         "\\",
         "\\StringFileInfo\\040904E4\\ProductVersion",
@@ -52,17 +31,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "\\StringFileInfo\\040904E4\\FileVersion",
         "\\VarFileInfo\\Translation",
         "\\StringFileInfo",
+        "\\StringFileInfo\\040904E4\\ProductVersion\\Deeper",
     };
     volatile unsigned sum = 0;
     for (const char* subBlock : subBlocks) {
         const char* value = nullptr;
         std::uint32_t length = 0;
-        if (!VerQueryValue(block.data(), QString::fromLatin1(subBlock), &value, &length))
-            continue;
-        for (std::uint32_t i = 0; i < length; ++i)
-            sum = sum + static_cast<unsigned char>(value[i]);
-        if (std::strchr(subBlock + 1, '\\') != nullptr && subBlock[1] == 'S')
-            sum = sum + static_cast<unsigned>(std::strlen(value));
+        if (VerQueryValue(block.data(), QString::fromLatin1(subBlock), &value, &length))
+            sum = sum + touch(value, length);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::MemoryFile file;
+    const QByteArray record(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray elf = fuzz::elfWithSection(kVersionSectionName, record);
+    file.write(elf.constData(), static_cast<std::size_t>(elf.size()));
+
+    std::uint32_t handle = 1;
+    const std::uint32_t recordSize = GetFileVersionInfoSize(file.path(), &handle);
+    if (recordSize != 0) {
+        // Exactly the size asked for, so any read past the record trips the address sanitizer.
+        std::vector<unsigned char> block(recordSize);
+        if (GetFileVersionInfo(file.path(), handle, recordSize, block.data()))
+            queryAll(block);
+    }
+    // The About box's own reading, text decoding included.
+    VersionInfoTesting::reset(file.path());
+    volatile qsizetype shown =
+        GetProductVersion().size() + GetFileVersion().size() + GetLegalCopyright().size();
+    (void)shown;
     return 0;
 }

@@ -8,6 +8,10 @@
 
 namespace {
 
+// The store holds one path; a file many times larger than any path is not ours to read, and
+// reading it whole would cost the start-up time and memory in proportion to its size.
+constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
+
 // "Software\Dunmere Company" keeps its settings under the organisation "Dunmere Company".
 QString organizationOf(const QString& keyPath) {
     QStringList parts = keyPath.split(u'\\', Qt::SkipEmptyParts);
@@ -16,10 +20,22 @@ QString organizationOf(const QString& keyPath) {
     return parts.join(u'/');
 }
 
-QString settingsFolder(const QString& organization) {
-    const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, organization,
-                          QStringLiteral("probe"));
-    return QFileInfo(probe.fileName()).absolutePath();
+// The desktop's folder for user settings. A relative XDG_CONFIG_HOME is invalid by the
+// base-directory rules and is ignored: it would name another folder from every working folder.
+QString userConfigFolder() {
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configHome))
+        return QDir::cleanPath(configHome);
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+// Whether the settings layer may open the file: a missing one or a regular file of a sane size.
+// A named pipe would block the open, and a device or a huge file would be read without end.
+bool safeToOpen(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists())
+        return true;
+    return file.isFile() && file.size() <= kMaxSettingsFileBytes;
 }
 
 }  // namespace
@@ -37,13 +53,21 @@ void TRegIniFile::SetRootKey(HKEY rootKey) {
 }
 
 void TRegIniFile::openKey() {
-    m_open = m_rootKey == HKEY_CURRENT_USER && !m_organization.isEmpty() &&
-             QDir().mkpath(settingsFolder(m_organization));
+    const QString configFolder = userConfigFolder();
+    // The settings layer would take XDG_CONFIG_HOME as it is, relative or not.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configFolder);
+    m_folder = configFolder + u'/' + m_organization;
+    m_open = m_rootKey == HKEY_CURRENT_USER && !m_organization.isEmpty() && QDir().mkpath(m_folder);
+}
+
+QString TRegIniFile::sectionFile(const QString& section) const {
+    return m_folder + u'/' + section + QStringLiteral(".conf");
 }
 
 QString TRegIniFile::ReadString(const QString& section, const QString& ident,
                                 const QString& def) const {
-    if (!m_open || section.isEmpty())
+    // What cannot be read safely reads as empty, and start-up goes on.
+    if (!m_open || section.isEmpty() || !safeToOpen(sectionFile(section)))
         return def;
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization,
                              section);
@@ -60,11 +84,16 @@ void TRegIniFile::WriteString(const QString& section, const QString& ident, cons
         openKey();
     if (!m_open || section.isEmpty())
         throw ERegistryException(QStringLiteral("Failed to create key %1").arg(section));
+    const QString file = sectionFile(section);
+    // Writing merges with what the file holds, so the file is read first; one that is not ours
+    // to read is left as it is.
+    if (!safeToOpen(file))
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(ident));
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, section);
     settings.setValue(ident, value);
     settings.sync();
     // sync() can leave a path that is not a file untouched without reporting it, so check that
     // the file is there.
-    if (settings.status() != QSettings::NoError || !QFileInfo(settings.fileName()).isFile())
+    if (settings.status() != QSettings::NoError || !QFileInfo(file).isFile())
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(ident));
 }

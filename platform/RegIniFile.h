@@ -8,7 +8,9 @@ inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
 
 // Per-user settings with sections and named string values, kept where the desktop keeps
 // settings: key "Software\Dunmere Company" and section "KELVOR Console Simulator" become the file
-// "$XDG_CONFIG_HOME/Dunmere Company/KELVOR Console Simulator.conf".
+// "$XDG_CONFIG_HOME/Dunmere Company/KELVOR Console Simulator.conf" (~/.config when
+// XDG_CONFIG_HOME is unset or relative). A settings file that is not a regular file, or is
+// far larger than any stored value, reads as empty and is not written.
 class TRegIniFile {
 public:
     // Opens the key under HKEY_CURRENT_USER, creating its folder when missing. A key that cannot
@@ -26,8 +28,10 @@ public:
 
 private:
     void openKey();
+    QString sectionFile(const QString& section) const;
 
     QString m_keyPath;
+    QString m_folder;
     QString m_organization;
     HKEY m_rootKey = HKEY_CURRENT_USER;
     bool m_open = false;

@@ -2,8 +2,10 @@
 
 #include "platform/Exception.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QPixmap>
 #include <QStringList>
 #include <QtEndian>
@@ -30,8 +32,29 @@ quint32 le32(const QByteArray& data, qsizetype at) {
     return qFromLittleEndian<quint32>(data.constData() + at);
 }
 
-bool bitAt(const uchar* row, int x) {
-    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+constexpr qsizetype kDirectorySize = 6;
+constexpr qsizetype kEntrySize = 16;
+constexpr quint16 kIconType = 1;
+constexpr quint16 kCursorType = 2;
+
+// Checks the directory and its first entry, which must lie inside data, and gives the type.
+// The picture decoder does not tell a cursor's hot spot, which that entry holds.
+std::optional<quint16> readDirectory(const QByteArray& data, QPoint* hotSpot) {
+    if (data.size() < kDirectorySize + kEntrySize || le16(data, 0) != 0)
+        return std::nullopt;
+    const quint16 type = le16(data, 2);
+    if ((type != kIconType && type != kCursorType) || le16(data, 4) == 0)
+        return std::nullopt;
+    const quint32 size = le32(data, kDirectorySize + 8);
+    const quint32 offset = le32(data, kDirectorySize + 12);
+    if (offset > quint32(data.size()) || size > quint32(data.size()) - offset)
+        return std::nullopt;
+    if (hotSpot) {
+        *hotSpot = type == kCursorType
+                       ? QPoint(le16(data, kDirectorySize + 4), le16(data, kDirectorySize + 6))
+                       : QPoint();
+    }
+    return type;
 }
 
 }  // namespace
@@ -62,58 +85,21 @@ QImage Image(const QString& name) {
 }
 
 QImage DecodeIcon(const QByteArray& data, QPoint* hotSpot) {
-    // ICONDIR, then the first ICONDIRENTRY.
-    if (data.size() < 6 + 16 || le16(data, 0) != 0)
+    QPoint found;
+    if (!readDirectory(data, &found))
         return {};
-    const quint16 type = le16(data, 2);
-    if ((type != 1 && type != 2) || le16(data, 4) == 0)
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
         return {};
-    const quint32 size = le32(data, 6 + 8);
-    const quint32 offset = le32(data, 6 + 12);
-    if (offset > quint32(data.size()) || size > quint32(data.size()) - offset || size < 40)
+    // Qt's icon reader reads cursor files too; its first image is the directory's first entry.
+    QImageReader reader(&buffer, "ico");
+    const QImage image = reader.read();
+    if (image.isNull())
         return {};
     if (hotSpot)
-        *hotSpot = type == 2 ? QPoint(le16(data, 6 + 4), le16(data, 6 + 6)) : QPoint();
-    const QByteArray entry = data.mid(offset, size);
-    if (entry.startsWith("\x89PNG"))
-        return QImage::fromData(entry, "PNG").convertToFormat(QImage::Format_ARGB32);
-
-    const quint32 headerSize = le32(entry, 0);
-    const qint32 width = static_cast<qint32>(le32(entry, 4));
-    const qint32 height = static_cast<qint32>(le32(entry, 8)) / 2;
-    const quint16 bits = le16(entry, 14);
-    if (headerSize < 40 || width <= 0 || width > 256 || height <= 0 || height > 256 ||
-        (bits != 1 && bits != 4 && bits != 8))
-        return {};
-    const qsizetype colours = qsizetype(1) << bits;
-    const qsizetype paletteAt = headerSize;
-    const qsizetype xorStride = ((width * bits + 31) / 32) * 4;
-    const qsizetype andStride = ((width + 31) / 32) * 4;
-    const qsizetype xorAt = paletteAt + colours * 4;
-    const qsizetype andAt = xorAt + xorStride * height;
-    if (andAt + andStride * height > entry.size())
-        return {};
-
-    QImage image(width, height, QImage::Format_ARGB32);
-    const auto* bytes = reinterpret_cast<const uchar*>(entry.constData());
-    for (int y = 0; y < height; ++y) {
-        const uchar* xorRow = bytes + xorAt + (height - 1 - y) * xorStride;
-        const uchar* andRow = bytes + andAt + (height - 1 - y) * andStride;
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            int index = 0;
-            if (bits == 1)
-                index = bitAt(xorRow, x);
-            else if (bits == 4)
-                index = (xorRow[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
-            else
-                index = xorRow[x];
-            const uchar* rgbQuad = bytes + paletteAt + index * 4;
-            const bool transparent = bitAt(andRow, x);
-            line[x] = transparent ? qRgba(0, 0, 0, 0) : qRgb(rgbQuad[2], rgbQuad[1], rgbQuad[0]);
-        }
-    }
-    return image;
+        *hotSpot = found;
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 std::optional<QCursor> LoadCursor(HINSTANCE, const QString& name) {

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake ninja-build pkg-config binutils clang-format
-    qt6-base-dev qt6-base-dev-tools libsndfile1-dev libpulse-dev libxcb1-dev
+    qt6-base-dev qt6-base-dev-tools libsndfile1-dev libpulse-dev libxcb1-dev libcups2-dev
     # fuzzing: clang with the libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev
     # the program at run time: X and offscreen platforms, GL drivers, a font

@@ -1,3 +1,4 @@
+#include "platform/Application.h"
 #include "platform/Exception.h"
 #include "platform/Printer.h"
 #include "platform/PrinterSetupDialog.h"
@@ -20,7 +21,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -109,6 +113,125 @@ bool runTool(const QString& program, const QStringList& arguments, QByteArray* o
     return true;
 }
 
+// A scheduler of the test's own, in a folder of its own, listening only on a socket there, with
+// one queue that keeps every job's data in its spool folder.
+class PrivateScheduler {
+public:
+    static constexpr char kQueue[] = "KELVOR-private";
+
+    explicit PrivateScheduler(const QString& folder) : m_folder(folder) {}
+    ~PrivateScheduler() {
+        m_cupsd.terminate();
+        if (!m_cupsd.waitForFinished(10000))
+            m_cupsd.kill();
+        m_cupsd.waitForFinished(5000);
+    }
+    PrivateScheduler(const PrivateScheduler&) = delete;
+    PrivateScheduler& operator=(const PrivateScheduler&) = delete;
+
+    QString socket() const { return m_folder.filePath(QStringLiteral("cups.sock")); }
+    QString spool() const { return m_folder.filePath(QStringLiteral("spool")); }
+
+    // Starts the scheduler and adds the queue; false when either fails.
+    bool start() {
+        for (const char* sub : {"root", "spool", "cache", "state", "tmp", "log"})
+            QDir().mkpath(m_folder.filePath(QString::fromLatin1(sub)));
+        if (!writeConfiguration())
+            return false;
+        m_cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
+                      {QStringLiteral("-f"), QStringLiteral("-c"), configPath("cupsd.conf"),
+                       QStringLiteral("-s"), configPath("cups-files.conf")});
+        if (!m_cupsd.waitForStarted())
+            return false;
+        QByteArray state;
+        for (int tries = 0; tries < 100 && !state.contains("is running"); ++tries) {
+            QTest::qWait(100);
+            runTool(QStringLiteral("lpstat"),
+                    {QStringLiteral("-h"), socket(), QStringLiteral("-r")}, &state);
+        }
+        return state.contains("is running") &&
+               runTool(QStringLiteral("lpadmin"),
+                       {QStringLiteral("-h"), socket(), QStringLiteral("-p"),
+                        QString::fromLatin1(kQueue), QStringLiteral("-E"), QStringLiteral("-v"),
+                        QStringLiteral("file:///dev/null")});
+    }
+
+    // The data of every job the queue has taken.
+    QList<QByteArray> jobs() const {
+        QList<QByteArray> found;
+        const QDir folder(spool());
+        for (const QString& name : folder.entryList({QStringLiteral("d*")}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                found << file.readAll();
+        }
+        return found;
+    }
+
+private:
+    QString configPath(const char* name) const {
+        return m_folder.filePath(QStringLiteral("root/") + QString::fromLatin1(name));
+    }
+
+    bool writeConfiguration() const {
+        const QByteArray socketPath = socket().toLocal8Bit();
+        const QByteArray folder = m_folder.path().toLocal8Bit();
+        const QByteArray cupsd = "Listen " + socketPath +
+                                 "\nBrowsing No\nWebInterface No\nPreserveJobFiles Yes\n"
+                                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n";
+        const QByteArray files =
+            "ServerRoot " + folder + "/root\nRequestRoot " + folder + "/spool\nCacheDir " + folder +
+            "/cache\nStateDir " + folder + "/state\nTempDir " + folder + "/tmp\nErrorLog " +
+            folder + "/log/error_log\nAccessLog " + folder + "/log/access_log\nPageLog " + folder +
+            "/log/page_log\nFileDevice Yes\n";
+        return writeFile(configPath("cupsd.conf"), cupsd) &&
+               writeFile(configPath("cups-files.conf"), files);
+    }
+
+    static bool writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+    QDir m_folder;
+    QProcess m_cupsd;
+};
+
+// Sets an environment variable, or removes it, for as long as it lives.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const std::optional<QByteArray>& value) : m_name(name) {
+        m_had = qEnvironmentVariableIsSet(name);
+        m_old = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvironmentOverride() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    QByteArray m_old;
+};
+
+// A window that counts how often it is painted.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
 // Turns a queue state back on, whatever the test did in between.
 class QueueRestorer {
 public:
@@ -177,6 +300,7 @@ private:
     void verifyPrintout(const QString& pdf);
     // Answers the print dialog that TPrinterSetupDialog opens, once.
     QTimer* answerDialog(const QString& choice, bool accept);
+    QString homeFolder() const { return m_temp.filePath(QStringLiteral("home")); }
 
     QTemporaryDir m_temp;
 
@@ -191,10 +315,17 @@ private slots:
     void setupDialogChoosesPrinter();
     void setupDialogWithoutPrintSystem_data();
     void setupDialogWithoutPrintSystem();
+    void windowsPaintWhileSchedulerIsSilent();
+    void printsToSchedulerNamedInClientConf();
+    void jobsAreNamedAfterTheApplication();
 };
 
 void TestPrinter::initTestCase() {
     QVERIFY(m_temp.isValid());
+    // The print system's library reads HOME once per thread, so the suite has a home of its own
+    // from the start, where one case writes the user's client settings.
+    QVERIFY(QDir().mkpath(homeFolder() + QStringLiteral("/.cups")));
+    qputenv("HOME", homeFolder().toLocal8Bit());
 }
 
 void TestPrinter::defaultIsTheSystemDefaultQueue() {
@@ -450,6 +581,66 @@ void TestPrinter::setupDialogWithoutPrintSystem() {
     else
         QVERIFY(!dialog.Execute());
     delete answer;
+}
+
+void TestPrinter::windowsPaintWhileSchedulerIsSilent() {
+    const QString socketPath = m_temp.filePath(QStringLiteral("silent.sock"));
+    QFile::remove(socketPath);
+    StoppedScheduler stopped(socketPath);
+    QVERIFY(stopped.listening());
+    SchedulerOverride redirect(socketPath);
+
+    PaintCounter window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTimer repaint;
+    connect(&repaint, &QTimer::timeout, &window, qOverload<>(&QWidget::update));
+    repaint.start(100);
+    const int before = window.paints;
+    TPrinter printer;
+    QVERIFY_THROWS_EXCEPTION(EPrinter, printer.device());
+    // The wait takes seconds; a window frozen through it would not have painted at all.
+    QVERIFY2(window.paints - before >= 5, qPrintable(QString::number(window.paints - before)));
+}
+
+void TestPrinter::printsToSchedulerNamedInClientConf() {
+    if (!QFile::exists(QStringLiteral("/usr/sbin/cupsd"))) {
+        if (servicesRequired())
+            QFAIL("no /usr/sbin/cupsd");
+        QSKIP("the print system's scheduler is not installed");
+    }
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PrivateScheduler scheduler(folder.filePath(QStringLiteral("cups")));
+    QVERIFY(scheduler.start());
+
+    // The scheduler is named nowhere but in the user's client settings.
+    QFile conf(homeFolder() + QStringLiteral("/.cups/client.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("ServerName " + scheduler.socket().toLocal8Bit() + '\n');
+    conf.close();
+    const auto removeConf = qScopeGuard([&conf] { conf.remove(); });
+    const EnvironmentOverride noServer("CUPS_SERVER", std::nullopt);
+
+    const QSet<QString> before = cupsOut().isEmpty() ? QSet<QString>() : pdfsIn(cupsOut());
+    TPrinter printer;
+    printer.device().setPrinterName(QString::fromLatin1(PrivateScheduler::kQueue));
+    QCOMPARE(printer.device().printerName(), QString::fromLatin1(PrivateScheduler::kQueue));
+    printer.PrintImage(quadrants());
+    QTRY_COMPARE_WITH_TIMEOUT(scheduler.jobs().size(), 1, 30000);
+    QVERIFY(scheduler.jobs().constFirst().startsWith("%PDF"));
+    if (!cupsOut().isEmpty())
+        QCOMPARE(pdfsIn(cupsOut()), before);
+}
+
+void TestPrinter::jobsAreNamedAfterTheApplication() {
+    // The platform layer does not know the program's name: it takes the title the program gives
+    // the application, or the application's own name before there is one.
+    QCOMPARE(TPrinter::documentName(), QCoreApplication::applicationName());
+    TApplication application;
+    application.SetTitle(QStringLiteral("A Title Of The Program's Own"));
+    QCOMPARE(TPrinter::documentName(), QStringLiteral("A Title Of The Program's Own"));
 }
 
 QTEST_MAIN(TestPrinter)

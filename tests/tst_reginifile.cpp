@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "platform/Exception.h"
 #include "platform/RegIniFile.h"
 
@@ -30,6 +32,10 @@ private slots:
     void sameRootKeepsTheKeyOpen();
     void unwritableFileThrows();
     void uncreatableKeyThrowsAndReadsDefaults();
+    void notARegularFileReadsEmpty_data();
+    void notARegularFileReadsEmpty();
+    void hugeFileIsNeitherReadNorReplaced();
+    void relativeConfigHomeIsIgnored();
 
 private:
     QString folder() const { return m_config.filePath(QStringLiteral("Dunmere Company")); }
@@ -187,6 +193,93 @@ void TestRegIniFile::uncreatableKeyThrowsAndReadsDefaults() {
     } catch (const ERegistryException& error) {
         QCOMPARE(error.Message(), QStringLiteral("Failed to create key KELVOR Console Simulator"));
     }
+}
+
+enum class Occupant { NamedPipe, DeviceLink, Folder };
+Q_DECLARE_METATYPE(Occupant)
+
+void TestRegIniFile::notARegularFileReadsEmpty_data() {
+    QTest::addColumn<Occupant>("occupant");
+    QTest::newRow("named pipe: opening it would block") << Occupant::NamedPipe;
+    QTest::newRow("link to an endless device") << Occupant::DeviceLink;
+    QTest::newRow("folder") << Occupant::Folder;
+}
+
+void TestRegIniFile::notARegularFileReadsEmpty() {
+    QFETCH(Occupant, occupant);
+    QVERIFY(QDir().mkpath(folder()));
+    const QByteArray path = QFile::encodeName(settingsFile());
+    switch (occupant) {
+        case Occupant::NamedPipe:
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+            break;
+        case Occupant::DeviceLink:
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settingsFile()));
+            break;
+        case Occupant::Folder:
+            QVERIFY(QDir().mkpath(settingsFile()));
+            break;
+    }
+    TRegIniFile settings(kKey);
+    QCOMPARE(settings.ReadString(kSection, kValue, QStringLiteral("none")), QStringLiteral("none"));
+    try {
+        settings.WriteString(kSection, kValue, QStringLiteral("/snd/hum.wav"));
+        QFAIL("no error raised");
+    } catch (const ERegistryException& error) {
+        QCOMPARE(error.Message(), QStringLiteral("Failed to set data for 'Continous Sound File'"));
+    }
+    // What was there is left alone.
+    const QFileInfo after(settingsFile());
+    QCOMPARE(after.isDir(), occupant == Occupant::Folder);
+    QCOMPARE(after.isSymLink(), occupant == Occupant::DeviceLink);
+}
+
+void TestRegIniFile::hugeFileIsNeitherReadNorReplaced() {
+    // 100 MB: garbage at the start, the stored line in the middle, zeros elsewhere.
+    QByteArray head(4096, Qt::Uninitialized);
+    for (int i = 0; i < head.size(); ++i)
+        head[i] = char((i * 7919 + 13) % 251);
+    writeSettingsFile(head + "\n[General]\nContinous%20Sound%20File=/snd/hidden.wav\n");
+    constexpr qint64 kSize = 100 << 20;
+    {
+        QFile file(settingsFile());
+        QVERIFY(file.resize(kSize));
+    }
+    TRegIniFile settings(kKey);
+    QCOMPARE(settings.ReadString(kSection, kValue, QStringLiteral("none")), QStringLiteral("none"));
+    QVERIFY_THROWS_EXCEPTION(
+        ERegistryException, settings.WriteString(kSection, kValue, QStringLiteral("/snd/new.wav")));
+    QCOMPARE(QFileInfo(settingsFile()).size(), kSize);
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(8192).contains("/snd/hidden.wav"));
+}
+
+void TestRegIniFile::relativeConfigHomeIsIgnored() {
+    const QTemporaryDir home;
+    const QTemporaryDir start;
+    const QTemporaryDir elsewhere;
+    QVERIFY(home.isValid() && start.isValid() && elsewhere.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString oldFolder = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QDir::setCurrent(oldFolder);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", "relcfg");
+    QVERIFY(QDir::setCurrent(start.path()));
+    TRegIniFile(kKey).WriteString(kSection, kValue, QStringLiteral("/snd/hum.wav"));
+    QVERIFY(QFileInfo::exists(
+        home.filePath(QStringLiteral(".config/Dunmere Company/KELVOR Console Simulator.conf"))));
+    QVERIFY(!QFileInfo::exists(start.filePath(QStringLiteral("relcfg"))));
+
+    // Started from another folder, the program finds the path it stored.
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    QCOMPARE(TRegIniFile(kKey).ReadString(kSection, kValue, {}), QStringLiteral("/snd/hum.wav"));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("relcfg"))));
 }
 
 QTEST_GUILESS_MAIN(TestRegIniFile)

@@ -73,6 +73,8 @@ private slots:
     void decodesPngEntry();
     void damagedIconGivesNullImage_data();
     void damagedIconGivesNullImage();
+    void damagedPictureHeaderKeepsDirectorySize_data();
+    void damagedPictureHeaderKeepsDirectorySize();
     void loadCursor();
 };
 
@@ -173,13 +175,6 @@ void TestResources::damagedIconGivesNullImage_data() {
         << with([](QByteArray& d) { put32(d, 6 + 12, 0x7FFFFFF0u); });
     QTest::newRow("entry longer than the file")
         << with([](QByteArray& d) { put32(d, 6 + 8, 0xFFFFFFF0u); });
-    QTest::newRow("header size beyond the entry")
-        << with([](QByteArray& d) { put32(d, 22, 0xFFFFFFFFu); });
-    QTest::newRow("header size too small") << with([](QByteArray& d) { put32(d, 22, 12); });
-    QTest::newRow("zero width") << with([](QByteArray& d) { put32(d, 22 + 4, 0); });
-    QTest::newRow("negative height") << with([](QByteArray& d) { put32(d, 22 + 8, 0xFFFFFFFCu); });
-    QTest::newRow("huge width") << with([](QByteArray& d) { put32(d, 22 + 4, 0x40000000u); });
-    QTest::newRow("unsupported depth") << with([](QByteArray& d) { put16(d, 22 + 14, 24); });
     QTest::newRow("damaged PNG entry")
         << with([](QByteArray& d) { d.replace(22, 8, QByteArray("\x89PNG\r\n\x1a\n", 8)); });
 }
@@ -188,6 +183,34 @@ void TestResources::damagedIconGivesNullImage() {
     QFETCH(QByteArray, data);
     QPoint hotSpot;
     QVERIFY(Resources::DecodeIcon(data, &hotSpot).isNull());
+}
+
+void TestResources::damagedPictureHeaderKeepsDirectorySize_data() {
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray good = iconFile(1);
+    auto with = [&](const std::function<void(QByteArray&)>& change) {
+        QByteArray copy = good;
+        change(copy);
+        return copy;
+    };
+    QTest::newRow("header size beyond the entry")
+        << with([](QByteArray& d) { put32(d, 22, 0xFFFFFFFFu); });
+    QTest::newRow("header size too small") << with([](QByteArray& d) { put32(d, 22, 12); });
+    QTest::newRow("zero width") << with([](QByteArray& d) { put32(d, 22 + 4, 0); });
+    QTest::newRow("negative height") << with([](QByteArray& d) { put32(d, 22 + 8, 0xFFFFFFFCu); });
+    QTest::newRow("huge width") << with([](QByteArray& d) { put32(d, 22 + 4, 0x40000000u); });
+    QTest::newRow("depth the data is too short for")
+        << with([](QByteArray& d) { put16(d, 22 + 14, 24); });
+}
+
+void TestResources::damagedPictureHeaderKeepsDirectorySize() {
+    // The icon reader takes the picture's size from the directory, not from the damaged
+    // header, so a header claiming a huge picture costs nothing: the result is no picture or
+    // one of the directory's size.
+    QFETCH(QByteArray, data);
+    const QImage image = Resources::DecodeIcon(data);
+    QVERIFY2(image.isNull() || image.size() == QSize(2, 2),
+             qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
 }
 
 void TestResources::loadCursor() {
