@@ -1,5 +1,6 @@
 #include "platform/OpenDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -15,12 +16,31 @@ QStringList TOpenDialog::nameFilters(const QString& filter) {
     return filters;
 }
 
+QString TOpenDialog::withDefaultExt(const QString& path, const QString& defaultExt) {
+    const QFileInfo chosen(path);
+    if (defaultExt.isEmpty() || chosen.fileName().contains(u'.'))
+        return path;
+    const QString suffixed = path + u'.' + defaultExt;
+    if (QFileInfo(suffixed).exists() && !QFileInfo(suffixed).isDir())
+        return suffixed;
+    // The original platform's file names ignore case; here the file on disk decides.
+    const QString wanted = chosen.fileName() + u'.' + defaultExt;
+    const QDir folder = chosen.dir();
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0 &&
+            name.startsWith(chosen.fileName(), Qt::CaseSensitive))
+            return folder.filePath(name);
+    }
+    return suffixed;
+}
+
 bool TOpenDialog::Execute(QWidget* parent) {
     QFileDialog dialog(parent, Title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(DefaultExt);
+    dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile
+                                                   : QFileDialog::AnyFile);
     const QStringList filters = nameFilters(Filter);
     dialog.setNameFilters(filters);
     if (FilterIndex >= 1 && FilterIndex <= filters.size())
@@ -34,6 +54,7 @@ bool TOpenDialog::Execute(QWidget* parent) {
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    FileName = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    const QString chosen = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    FileName = withDefaultExt(chosen, DefaultExt);
     return true;
 }
