@@ -52,22 +52,6 @@ bool serverHasStream() {
     return pactl.waitForFinished(5000) && !pactl.readAllStandardOutput().trimmed().isEmpty();
 }
 
-// The application names of the streams playing on the server named by PULSE_SERVER.
-QStringList streamApplicationNames() {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(5000))
-        return {};
-    QStringList names;
-    const QString prefix = QStringLiteral("application.name = \"");
-    for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n')) {
-        const QString field = line.trimmed();
-        if (field.startsWith(prefix) && field.endsWith(u'"'))
-            names << field.mid(prefix.size(), field.size() - prefix.size() - 1);
-    }
-    return names;
-}
-
 bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -372,7 +356,7 @@ void TestSoundPlayer::streamCarriesApplicationName() {
     auto restore = qScopeGuard([&] { QCoreApplication::setApplicationName(saved); });
     QCoreApplication::setApplicationName(QStringLiteral("Hum Test \u00e4"));
     QVERIFY(sndPlaySound(m_tone.toUtf8().constData(), kLoopFlags));
-    QTRY_COMPARE_WITH_TIMEOUT(streamApplicationNames(),
+    QTRY_COMPARE_WITH_TIMEOUT(PulseSink::streamApplicationNames(),
                               QStringList{QStringLiteral("Hum Test \u00e4")}, 5000);
 }
 

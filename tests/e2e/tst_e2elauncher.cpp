@@ -292,6 +292,9 @@ void TestE2ELauncher::rapidSoundOnTogglesEveryTime() {
 
     toggle(101);
     holds(1, true);
+    // The sound server shows the stream under the program's title.
+    QVERIFY(PulseSink::streamApplicationNames().contains(
+        QString::fromLatin1(E2EHarness::applicationTitle)));
     toggle(99);
     holds(0, false);
     QVERIFY(program.isRunning());

@@ -107,6 +107,20 @@ int PulseSink::streamCount() const {
     return count;
 }
 
+QStringList PulseSink::streamApplicationNames() {
+    QString listing;
+    if (!runPactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &listing))
+        return {};
+    QStringList names;
+    const QString prefix = QStringLiteral("application.name = \"");
+    for (const QString& line : listing.split(u'\n')) {
+        const QString field = line.trimmed();
+        if (field.startsWith(prefix) && field.endsWith(u'"'))
+            names << field.mid(prefix.size(), field.size() - prefix.size() - 1);
+    }
+    return names;
+}
+
 const QVector<qint16>& PulseSink::samples() {
     m_pending += m_recorder.readAllStandardOutput();
     const qsizetype whole = m_pending.size() / 2;

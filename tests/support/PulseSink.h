@@ -28,6 +28,8 @@ public:
 
     // Streams playing into this sink now; -1 when the server cannot be asked.
     int streamCount() const;
+    // The application names of all streams playing on the server.
+    static QStringList streamApplicationNames();
 
     // Samples recorded so far; positions are indexes into this.
     const QVector<qint16>& samples();
