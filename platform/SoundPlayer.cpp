@@ -26,10 +26,12 @@
 namespace {
 
 // Each write wakes this worker and the sound server once, so fewer, larger chunks cost less:
-// 50 ms chunks into a 150 ms server buffer keep the hum under 1 % of a core, program and server
-// together. A stop is heard when the write under way returns, within about one chunk.
-constexpr pa_usec_t kServerBufferUsec = 150'000;
+// 50 ms chunks into a 200 ms server buffer keep the hum at about 1 % of a core, program and
+// server together. The worker writes only when a chunk fits and sleeps in between where a stop
+// wakes it, so a stop is heard within a few ms however large the chunks.
+constexpr pa_usec_t kServerBufferUsec = 200'000;
 constexpr int kChunksPerSecond = 20;
+constexpr pa_usec_t kChunkUsec = 1'000'000 / kChunksPerSecond;
 // A sound of up to this many samples (4 MiB of floats) is decoded once and looped in memory; a
 // longer one is read on from its file and rewound at its end.
 constexpr sf_count_t kWholeSoundSamples = sf_count_t(1) << 20;
@@ -52,6 +54,7 @@ struct SoundLibraries {
     decltype(&::pa_simple_write) pa_simple_write = nullptr;
     decltype(&::pa_simple_flush) pa_simple_flush = nullptr;
     decltype(&::pa_simple_drain) pa_simple_drain = nullptr;
+    decltype(&::pa_simple_get_latency) pa_simple_get_latency = nullptr;
     decltype(&::pa_simple_free) pa_simple_free = nullptr;
 };
 
@@ -77,6 +80,7 @@ std::optional<SoundLibraries> openSoundLibraries() {
         resolve(simple, "pa_simple_write", l.pa_simple_write) &&
         resolve(simple, "pa_simple_flush", l.pa_simple_flush) &&
         resolve(simple, "pa_simple_drain", l.pa_simple_drain) &&
+        resolve(simple, "pa_simple_get_latency", l.pa_simple_get_latency) &&
         resolve(simple, "pa_simple_free", l.pa_simple_free);
     if (!complete)
         return std::nullopt;
@@ -289,6 +293,11 @@ public:
     bool held() const { return m_held; }
     // A newer play or a stop has come since this worker's request.
     bool stale() const { return m_shared.generation.load() != m_generation; }
+    // Sleeps for the given time unless the turn is or goes stale first.
+    void sleepUnlessStale(std::chrono::microseconds duration) const {
+        std::unique_lock lock(m_shared.mutex);
+        m_shared.streamClosed.wait_for(lock, duration, [&] { return stale(); });
+    }
 
 private:
     SoundPlayerShared& m_shared;
@@ -318,6 +327,16 @@ PulseStream openStream(const SoundLibraries& api, const SF_INFO& info,
                                          nullptr, "hum", &spec, &map, &attr, &error));
 }
 
+// Waits until the server holds little enough sound for the next chunk to fit, so the write
+// does not block where a stop cannot reach the worker.
+void waitForRoom(const SoundLibraries& api, pa_simple* stream, const StreamTurn& turn) {
+    int error = 0;
+    const pa_usec_t queued = api.pa_simple_get_latency(stream, &error);
+    const pa_usec_t room = kServerBufferUsec - kChunkUsec;
+    if (queued != static_cast<pa_usec_t>(-1) && queued > room)
+        turn.sleepUnlessStale(std::chrono::microseconds(queued - room));
+}
+
 // Writes the sound in whole chunks until it ends, the server fails or the turn goes stale; a
 // stale stream is flushed so the sound stops at once, a finished one drained so it plays out.
 void feed(const SoundLibraries& api, pa_simple* stream, LoopedSound& sound, bool loop,
@@ -328,6 +347,9 @@ void feed(const SoundLibraries& api, pa_simple* stream, LoopedSound& sound, bool
     int error = 0;
     bool failed = false;
     while (!turn.stale()) {
+        waitForRoom(api, stream, turn);
+        if (turn.stale())
+            break;
         const sf_count_t frames = sound.fill(chunk.data(), chunkFrames, loop);
         const std::size_t bytes = static_cast<std::size_t>(frames * channels) * sizeof(float);
         if (frames > 0 && api.pa_simple_write(stream, chunk.data(), bytes, &error) < 0) {
@@ -341,6 +363,13 @@ void feed(const SoundLibraries& api, pa_simple* stream, LoopedSound& sound, bool
         api.pa_simple_flush(stream, &error);
     else if (!failed)
         api.pa_simple_drain(stream, &error);
+}
+
+// A worker checks the generation under the mutex before it sleeps; taking the mutex between the
+// change and the notification keeps the wake-up from falling between the two.
+void wakeWorkers(SoundPlayerShared& shared) {
+    { std::lock_guard lock(shared.mutex); }
+    shared.streamClosed.notify_all();
 }
 
 }  // namespace
@@ -363,7 +392,7 @@ SoundPlayer& SoundPlayer::instance() {
 
 bool SoundPlayer::play(const QByteArray& path, bool loop) {
     const std::uint64_t generation = ++m_shared->generation;
-    m_shared->streamClosed.notify_all();
+    wakeWorkers(*m_shared);
     if (!isRegularFile(path.constData()))
         return false;
     Request request{path, clientName(), loop, generation};
@@ -379,7 +408,7 @@ bool SoundPlayer::play(const QByteArray& path, bool loop) {
 
 void SoundPlayer::stop() {
     ++m_shared->generation;
-    m_shared->streamClosed.notify_all();
+    wakeWorkers(*m_shared);
 }
 
 int SoundPlayer::runningWorkers() const {

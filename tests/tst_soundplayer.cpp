@@ -292,12 +292,12 @@ void TestSoundPlayer::anyLengthLoopsWithoutGaps_data() {
     const QString overChunk = path(QStringLiteral("over-a-chunk.wav"));
     QVERIFY(writeTone(overChunk, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.052));
     const QString streamed = path(QStringLiteral("streamed.wav"));
-    QVERIFY(writeTone(streamed, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.8, 0.5, 192000, 8));
+    QVERIFY(writeTone(streamed, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.8, 0.5, 48000, 8));
 
     QTest::newRow("one sample") << single << 1;
     QTest::newRow("10 ms") << tenMs << 1;
     QTest::newRow("a little over one write") << overChunk << 1;
-    QTest::newRow("read from the file, twice round") << streamed << 2;
+    QTest::newRow("read from the file, past its end") << streamed << 3;
 }
 
 void TestSoundPlayer::anyLengthLoopsWithoutGaps() {
@@ -325,9 +325,9 @@ void TestSoundPlayer::withoutLoopPlaysOnce_data() {
     const QString held = path(QStringLiteral("once.wav"));
     QVERIFY(writeTone(held, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.43));
     const QString streamed = path(QStringLiteral("once-streamed.wav"));
-    QVERIFY(writeTone(streamed, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.73, 0.5, 192000, 8));
+    QVERIFY(writeTone(streamed, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.83, 0.5, 48000, 8));
     QTest::newRow("held in memory") << held << 430;
-    QTest::newRow("read from the file") << streamed << 730;
+    QTest::newRow("read from the file") << streamed << 2830;
 }
 
 void TestSoundPlayer::withoutLoopPlaysOnce() {
