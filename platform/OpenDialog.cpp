@@ -2,6 +2,7 @@
 
 #include "platform/Form.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -17,12 +18,31 @@ QStringList TOpenDialog::nameFilters(const QString& filter) {
     return filters;
 }
 
+QString TOpenDialog::withDefaultExt(const QString& path, const QString& defaultExt) {
+    const QFileInfo chosen(path);
+    if (defaultExt.isEmpty() || chosen.fileName().contains(u'.'))
+        return path;
+    const QString suffixed = path + u'.' + defaultExt;
+    if (QFileInfo(suffixed).exists() && !QFileInfo(suffixed).isDir())
+        return suffixed;
+    // The original platform's file names ignore case; here the file on disk decides.
+    const QString wanted = chosen.fileName() + u'.' + defaultExt;
+    const QDir folder = chosen.dir();
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0 &&
+            name.startsWith(chosen.fileName(), Qt::CaseSensitive))
+            return folder.filePath(name);
+    }
+    return suffixed;
+}
+
 bool TOpenDialog::Execute(TForm* owner) {
     QFileDialog dialog(owner ? owner->Window() : nullptr, Title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(DefaultExt);
+    dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile
+                                                   : QFileDialog::AnyFile);
     const QStringList filters = nameFilters(Filter);
     dialog.setNameFilters(filters);
     if (FilterIndex >= 1 && FilterIndex <= filters.size())
@@ -36,6 +56,7 @@ bool TOpenDialog::Execute(TForm* owner) {
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    FileName = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    const QString chosen = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    FileName = withDefaultExt(chosen, DefaultExt);
     return true;
 }

@@ -14,13 +14,18 @@ enum TOpenOption : unsigned {
 // The file-open dialog: set its properties, call Execute, read FileName.
 class TOpenDialog {
 public:
-    // Shows a modal dialog over its owner's window, starting from FileName's folder with
-    // FileName selected. True only when the user confirmed a file; FileName then holds its full
-    // path. On cancel nothing changes.
+    // Shows a modal dialog over its owner's window, starting from FileName's folder with FileName
+    // selected: the desktop's own file dialog where the desktop offers one, Qt's otherwise. True
+    // only when the user confirmed a name; FileName then holds its full path. Unless Options holds
+    // ofFileMustExist the name need not lead to a file. On cancel nothing changes.
     bool Execute(TForm* owner = nullptr);
 
     // Filter in the "description|pattern|description|pattern" form, as Qt name filters.
     static QStringList nameFilters(const QString& filter);
+    // The name the user chose, with the default extension added when the name has none. The
+    // extension matches whatever case the file on disk has: "hum" with "WAV" finds "hum.wav".
+    // A name that leads to no file is returned with the extension as given.
+    static QString withDefaultExt(const QString& path, const QString& defaultExt);
 
     QString DefaultExt;
     QString Filter;

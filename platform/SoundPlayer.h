@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 inline constexpr unsigned SND_SYNC = 0;
 inline constexpr unsigned SND_ASYNC = 1;
@@ -18,10 +15,14 @@ inline constexpr unsigned SND_LOOP = 8;
 // The result is false only when the name does not lead to a regular file.
 bool sndPlaySound(const char* name, unsigned flags);
 
+// What the player shares with its workers; defined beside the player.
+struct SoundPlayerShared;
+
 // The one background player behind sndPlaySound. Each play runs on a worker thread of its own
 // that decodes the file with libsndfile and feeds the sound server through libpulse-simple.
 // The caller never waits for a worker: a newer request makes the older worker stale, and a stale
 // worker flushes its stream and ends at its next write, however long the server takes.
+// The stream carries the application's title (or, without one, its name) as its client name.
 class SoundPlayer {
 public:
     static SoundPlayer& instance();
@@ -33,19 +34,19 @@ public:
     // change the environment that libpulse reads.
     int runningWorkers() const;
 
-private:
-    struct Shared {
-        std::atomic<std::uint64_t> generation{0};
-        std::atomic<int> workers{0};
-        std::mutex mutex;
-        std::condition_variable streamClosed;
-        int openStreams = 0;
+    // One play as the worker sees it: taken on the caller's thread, so the worker reads nothing
+    // of the application.
+    struct Request {
+        QByteArray path;
+        QByteArray clientName;
+        bool loop = false;
+        std::uint64_t generation = 0;
     };
 
-    SoundPlayer() = default;
-    static void run(std::shared_ptr<Shared> shared, std::uint64_t generation, QByteArray path,
-                    bool loop);
+private:
+    SoundPlayer();
+    static void run(std::shared_ptr<SoundPlayerShared> shared, Request request);
 
     // Workers hold their own reference, so a worker that outlives the player stays valid.
-    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    std::shared_ptr<SoundPlayerShared> m_shared;
 };

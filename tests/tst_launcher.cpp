@@ -18,6 +18,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -50,6 +51,7 @@ private slots:
     void soundPathLoadedWhenShown();
     void unreadableSettingsFolderLeavesPathEmpty();
     void getSoundStoresEveryConfirmation();
+    void settingsFileUsesTheLiteralNames();
     void failedSettingsWriteIsReportedAndPathKept();
     void playBufferRefusesOverlongPaths_data();
     void playBufferRefusesOverlongPaths();
@@ -64,6 +66,8 @@ private:
 // The settings store finds its folder once per process, so every case shares one folder
 // and starts with it empty.
 void LauncherTest::initTestCase() {
+    // The cases drive Qt's own file dialog, whatever the desktop would offer.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     m_config.emplace();
     qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
 }
@@ -421,6 +425,37 @@ void LauncherTest::getSoundStoresEveryConfirmation() {
     QCOMPARE(MainForm->OpenDialogSoundFile.FileName, path);
     QVERIFY(!QFile::exists(
         m_config->filePath(QStringLiteral("Dunmere Company/KELVOR Console Simulator.conf"))));
+}
+
+// The store's names spelt out here, not taken from the program's constants, so a misspelt
+// constant cannot pass: the section is the settings file "KELVOR Console Simulator" in the
+// folder "Dunmere Company", the value "Continous Sound File" (the file escapes its spaces).
+void LauncherTest::settingsFileUsesTheLiteralNames() {
+    const QString settingsPath =
+        m_config->filePath(QStringLiteral("Dunmere Company/KELVOR Console Simulator.conf"));
+    const QByteArray valueLine = "Continous%20Sound%20File=";
+    {
+        QFile handWritten(settingsPath);
+        QVERIFY(QDir().mkpath(QFileInfo(settingsPath).absolutePath()));
+        QVERIFY(handWritten.open(QIODevice::WriteOnly));
+        handWritten.write("[General]\n" + valueLine + "/sounds/hand written.wav\n");
+    }
+    m_console->showLauncher();
+    QCOMPARE(MainForm->OpenDialogSoundFile.FileName, QStringLiteral("/sounds/hand written.wav"));
+
+    QVERIFY(QFile::remove(settingsPath));
+    const QString path = m_config->filePath(QStringLiteral("hum.wav"));
+    QFile sound(path);
+    QVERIFY(sound.open(QIODevice::WriteOnly));
+    sound.close();
+    answerNextModal([&](QWidget* dialog) { chooseFile(dialog, path); });
+    MainForm->MenuItem_Sound_GetSound->Action()->trigger();
+    QFile written(settingsPath);
+    QVERIFY2(written.open(QIODevice::ReadOnly), "no settings file of that name");
+    const QList<QByteArray> lines = written.readAll().split('\n');
+    QVERIFY2(lines.contains(valueLine + QFile::encodeName(path)),
+             qPrintable(QStringLiteral("the settings file holds: ") +
+                        QString::fromUtf8(lines.join(" | "))));
 }
 
 void LauncherTest::failedSettingsWriteIsReportedAndPathKept() {

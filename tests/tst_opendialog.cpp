@@ -1,9 +1,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,9 +21,12 @@ private slots:
 
     void nameFilters_data();
     void nameFilters();
+    void withDefaultExt_data();
+    void withDefaultExt();
     void startsAtFileNameWithTheSettings();
     void confirm_data();
     void confirm();
+    void fileMustExistRefusesMissingName();
     void cancelKeepsFileName();
     void patternIgnoresCase();
 
@@ -36,9 +41,12 @@ private:
 };
 
 void TestOpenDialog::initTestCase() {
+    // The cases drive Qt's own dialog, whatever the desktop would offer.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QVERIFY(m_dir.isValid());
-    for (const char* name : {"hum.wav", "other.wav", "tone.WAV", "notes.txt"})
+    for (const char* name : {"hum.wav", "other.wav", "tone.WAV", "mixed.Wav", "notes.txt"})
         touch(QString::fromLatin1(name));
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("album.wav")));
 }
 
 void TestOpenDialog::touch(const QString& name) const {
@@ -88,6 +96,47 @@ void TestOpenDialog::nameFilters() {
     QCOMPARE(TOpenDialog::nameFilters(filter), expected);
 }
 
+void TestOpenDialog::withDefaultExt_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("defaultExt");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("extension given") << "hum.wav"
+                                     << "WAV"
+                                     << "hum.wav";
+    QTest::newRow("extension given, no such file") << "gone.mp3"
+                                                   << "WAV"
+                                                   << "gone.mp3";
+    QTest::newRow("file on disk in lower case") << "hum"
+                                                << "WAV"
+                                                << "hum.wav";
+    QTest::newRow("file on disk in upper case") << "tone"
+                                                << "WAV"
+                                                << "tone.WAV";
+    QTest::newRow("file on disk in mixed case") << "mixed"
+                                                << "wav"
+                                                << "mixed.Wav";
+    QTest::newRow("no such file: extension as given") << "missing"
+                                                      << "WAV"
+                                                      << "missing.WAV";
+    QTest::newRow("the name's own case counts") << "HUM"
+                                                << "WAV"
+                                                << "HUM.WAV";
+    QTest::newRow("a folder is no match") << "album"
+                                          << "WAV"
+                                          << "album.WAV";
+    QTest::newRow("no default extension") << "hum"
+                                          << ""
+                                          << "hum";
+}
+
+void TestOpenDialog::withDefaultExt() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, defaultExt);
+    QFETCH(QString, expected);
+    QCOMPARE(TOpenDialog::withDefaultExt(m_dir.filePath(chosen), defaultExt),
+             m_dir.filePath(expected));
+}
+
 void TestOpenDialog::startsAtFileNameWithTheSettings() {
     TOpenDialog dialog = soundDialog(m_dir.filePath(QStringLiteral("other.wav")));
     QString title;
@@ -114,6 +163,12 @@ void TestOpenDialog::confirm_data() {
                                << "hum.wav";
     QTest::newRow("name without extension gets WAV") << "tone"
                                                      << "tone.WAV";
+    QTest::newRow("name without extension beside a lower-case file") << "hum"
+                                                                     << "hum.wav";
+    QTest::newRow("name of no file") << "new hum"
+                                     << "new hum.WAV";
+    QTest::newRow("name of no file, with extension") << "later.wav"
+                                                     << "later.wav";
 }
 
 void TestOpenDialog::confirm() {
@@ -133,6 +188,36 @@ void TestOpenDialog::confirm() {
     });
     QVERIFY(dialog.Execute());
     QCOMPARE(dialog.FileName, m_dir.filePath(expected));
+}
+
+void TestOpenDialog::fileMustExistRefusesMissingName() {
+    const QString before = m_dir.filePath(QStringLiteral("other.wav"));
+    TOpenDialog dialog = soundDialog(before);
+    dialog.Options |= ofFileMustExist;
+    bool stayedOpen = false;
+    QString refusal;
+    whenDialogOpens([&](QFileDialog* shown) {
+        auto* edit = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit != nullptr);
+        QApplication::setActiveWindow(shown);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("missing.wav"));
+        // Qt's dialog explains the refusal in a message box of its own.
+        QTimer::singleShot(50, shown, [&refusal] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refusal = box->text();
+                box->close();
+            }
+        });
+        QTest::keyClick(edit, Qt::Key_Return);
+        stayedOpen = shown->isVisible();
+    });
+    QVERIFY(!dialog.Execute());
+    QVERIFY(stayedOpen);
+    QVERIFY2(refusal.contains(QStringLiteral("missing.wav")), qPrintable(refusal));
+    QCOMPARE(dialog.FileName, before);
 }
 
 void TestOpenDialog::cancelKeepsFileName() {
@@ -161,12 +246,13 @@ void TestOpenDialog::patternIgnoresCase() {
                 result << view->model()->index(row, 0, root).data().toString();
             return result;
         };
-        QTRY_VERIFY(names().size() >= 3);
+        QTRY_VERIFY(names().size() >= 5);
         listed = names();
     });
     dialog.Execute();
+    listed.removeAll(QStringLiteral("album.wav"));  // folders are listed too
     listed.sort();
-    QCOMPARE(listed, (QStringList{"hum.wav", "other.wav", "tone.WAV"}));
+    QCOMPARE(listed, (QStringList{"hum.wav", "mixed.Wav", "other.wav", "tone.WAV"}));
 }
 
 QTEST_MAIN(TestOpenDialog)

@@ -16,23 +16,32 @@ namespace {
 
 constexpr unsigned kLoopFlags = SND_ASYNC | SND_LOOP;
 
-// Writes a sine tone (or silence at amplitude 0) in the given libsndfile format.
-bool writeTone(const QString& path, int format, double seconds, double amplitude = 0.5,
-               int rate = 44100) {
+bool writeFrames(const QString& path, int format, const std::vector<float>& samples, int rate,
+                 int channels) {
     SF_INFO info{};
     info.samplerate = rate;
-    info.channels = 1;
+    info.channels = channels;
     info.format = format;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (file == nullptr)
         return false;
-    const auto frames = static_cast<std::size_t>(seconds * rate);
-    std::vector<float> samples(frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        samples[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * 440.0 * double(i) / rate));
-    const sf_count_t written = sf_writef_float(file, samples.data(), sf_count_t(frames));
+    const auto frames = sf_count_t(samples.size()) / channels;
+    const sf_count_t written = sf_writef_float(file, samples.data(), frames);
     sf_close(file);
-    return written == sf_count_t(frames);
+    return written == frames;
+}
+
+// Writes a sine tone (or silence at amplitude 0) in the given libsndfile format, the same on
+// every channel.
+bool writeTone(const QString& path, int format, double seconds, double amplitude = 0.5,
+               int rate = 44100, int channels = 1) {
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double frame = double(i / static_cast<std::size_t>(channels));
+        samples[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * 440.0 * frame / rate));
+    }
+    return writeFrames(path, format, samples, rate, channels);
 }
 
 // True when the server named by PULSE_SERVER has a playing stream.
@@ -73,6 +82,11 @@ private slots:
     void files();
     void noNameStops_data();
     void noNameStops();
+    void anyLengthLoopsWithoutGaps_data();
+    void anyLengthLoopsWithoutGaps();
+    void withoutLoopPlaysOnce_data();
+    void withoutLoopPlaysOnce();
+    void streamCarriesApplicationName();
     void newPlayReplacesOld();
     void changedFileIsReadAgain();
     void noServerIsSilence();
@@ -263,6 +277,87 @@ void TestSoundPlayer::noNameStops() {
     const qsizetype stopped = m_sink.position();
     QVERIFY(recordFor(500) >= 0);
     QCOMPARE(m_sink.firstSound(stopped + PulseSink::samplesFor(150), m_sink.position()), -1);
+}
+
+// Sounds shorter than one write wrap round inside it; one too long to hold in memory (over
+// a million samples) is read on from its file and rewound.
+void TestSoundPlayer::anyLengthLoopsWithoutGaps_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("seconds");
+    QVERIFY(m_dir.isValid());
+    const QString single = path(QStringLiteral("one-sample.wav"));
+    QVERIFY(writeFrames(single, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {0.5f}, 44100, 1));
+    const QString tenMs = path(QStringLiteral("ten-ms.wav"));
+    QVERIFY(writeTone(tenMs, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.01));
+    const QString overChunk = path(QStringLiteral("over-a-chunk.wav"));
+    QVERIFY(writeTone(overChunk, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.052));
+    const QString streamed = path(QStringLiteral("streamed.wav"));
+    QVERIFY(writeTone(streamed, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.8, 0.5, 48000, 8));
+
+    QTest::newRow("one sample") << single << 1;
+    QTest::newRow("10 ms") << tenMs << 1;
+    QTest::newRow("a little over one write") << overChunk << 1;
+    QTest::newRow("read from the file, past its end") << streamed << 3;
+}
+
+void TestSoundPlayer::anyLengthLoopsWithoutGaps() {
+    QFETCH(QString, name);
+    QFETCH(int, seconds);
+    REQUIRE_SERVER();
+
+    const qsizetype played = m_sink.position();
+    QVERIFY(sndPlaySound(name.toUtf8().constData(), kLoopFlags));
+    QVERIFY(recordFor(seconds * 1000 + 600) >= 0);
+    const qsizetype start = m_sink.firstSound(played, m_sink.position());
+    QVERIFY2(start >= 0, "nothing was heard");
+    const qsizetype end = start + PulseSink::samplesFor(seconds * 1000);
+    QVERIFY(end <= m_sink.position());
+    const qsizetype gap = m_sink.longestSilence(start, end);
+    QVERIFY2(gap < PulseSink::samplesFor(5),
+             qPrintable(QStringLiteral("gap of %1 samples").arg(gap)));
+}
+
+// Without the loop flag the sound plays once, whole, the last part-filled write included.
+void TestSoundPlayer::withoutLoopPlaysOnce_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("milliseconds");
+    QVERIFY(m_dir.isValid());
+    const QString held = path(QStringLiteral("once.wav"));
+    QVERIFY(writeTone(held, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.43));
+    const QString streamed = path(QStringLiteral("once-streamed.wav"));
+    QVERIFY(writeTone(streamed, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.83, 0.5, 48000, 8));
+    QTest::newRow("held in memory") << held << 430;
+    QTest::newRow("read from the file") << streamed << 2830;
+}
+
+void TestSoundPlayer::withoutLoopPlaysOnce() {
+    QFETCH(QString, name);
+    QFETCH(int, milliseconds);
+    REQUIRE_SERVER();
+
+    const qsizetype played = m_sink.position();
+    QVERIFY(sndPlaySound(name.toUtf8().constData(), SND_ASYNC));
+    QVERIFY(recordFor(milliseconds + 1500) >= 0);
+    const qsizetype first = m_sink.firstSound(played, m_sink.position());
+    QVERIFY2(first >= 0, "nothing was heard");
+    const qsizetype last = m_sink.lastSound(first, m_sink.position());
+    const double heard = double(last - first) * 1000.0 / PulseSink::sampleRate;
+    // A new stream may lose its first few ms in the server; a lost last write (30 ms of both
+    // files) or a second round is beyond the bounds.
+    QVERIFY2(heard > milliseconds - 25 && heard < milliseconds + 10,
+             qPrintable(QStringLiteral("heard for %1 ms").arg(heard)));
+    // The worker ends on its own once the sound has played out.
+    waitForWorkers();
+}
+
+void TestSoundPlayer::streamCarriesApplicationName() {
+    REQUIRE_SERVER();
+    const QString saved = QCoreApplication::applicationName();
+    auto restore = qScopeGuard([&] { QCoreApplication::setApplicationName(saved); });
+    QCoreApplication::setApplicationName(QStringLiteral("Hum Test \u00e4"));
+    QVERIFY(sndPlaySound(m_tone.toUtf8().constData(), kLoopFlags));
+    QTRY_COMPARE_WITH_TIMEOUT(PulseSink::streamApplicationNames(),
+                              QStringList{QStringLiteral("Hum Test \u00e4")}, 5000);
 }
 
 void TestSoundPlayer::newPlayReplacesOld() {

@@ -122,6 +122,7 @@ private slots:
     void visitWebSiteOpensHomePage();
     void soundPathReloadedAfterRestart();
     void storedSoundPlaysAfterRestart();
+    void rapidSoundOnTogglesEveryTime();
 };
 
 void TestE2ELauncher::init() {
@@ -244,6 +245,59 @@ void TestE2ELauncher::storedSoundPlaysAfterRestart() {
                sink.lastSound(end - PulseSink::samplesFor(milliseconds), end) < 0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(silentFor(500), 10000);
+}
+
+// Sound > Sound On from the keyboard at about 20 a second: every activation toggles, so after an
+// odd count the hum plays in one stream and after an even count nothing plays. A dropped or
+// doubled activation turns the parity round.
+void TestE2ELauncher::rapidSoundOnTogglesEveryTime() {
+    E2E_REQUIRE(!PulseSink::serverAddress().isEmpty(), "a PulseAudio server (PULSE_SERVER)");
+    E2EHarness program;
+    const QString tone = program.tempPath() + QStringLiteral("/hum.wav");
+    QVERIFY(writeTone(tone));
+    {
+        QSettings settings(program.settingsFile(), QSettings::IniFormat);
+        settings.setValue(soundKey, tone);
+    }
+    PulseSink sink;
+    QString error;
+    QVERIFY2(sink.start(&error), qPrintable(error));
+    program.setEnvironment(QStringLiteral("PULSE_SINK"), qEnvironmentVariable("PULSE_SINK"));
+    E2E_START(program);
+
+    // xdotool runs beside the test, so the recording is read all the while and keeps up.
+    auto toggle = [&](int times) {
+        QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"),
+                              QStringLiteral("25")};
+        for (int i = 0; i < times; ++i)
+            arguments << QStringLiteral("alt+s") << QStringLiteral("s");
+        QVERIFY(program.activateLauncher());
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.position() >= 0 && xdotool.state() == QProcess::NotRunning,
+                                 30000);
+        QCOMPARE(xdotool.exitCode(), 0);
+    };
+    // The state must hold for a second of recording, not only pass by while the program
+    // works through the keys.
+    auto holds = [&](int streams, bool audible) {
+        QTRY_COMPARE_WITH_TIMEOUT(sink.streamCount(), streams, 10000);
+        const qsizetype from = sink.position();
+        QTRY_VERIFY_WITH_TIMEOUT(sink.position() > from + PulseSink::samplesFor(1000), 10000);
+        QCOMPARE(sink.streamCount(), streams);
+        const qsizetype end = sink.position();
+        const qsizetype lastHalfSecond = end - PulseSink::samplesFor(500);
+        QCOMPARE(sink.firstSound(lastHalfSecond, end) >= 0, audible);
+    };
+
+    toggle(101);
+    holds(1, true);
+    // The sound server shows the stream under the program's title.
+    QVERIFY(PulseSink::streamApplicationNames().contains(
+        QString::fromLatin1(E2EHarness::applicationTitle)));
+    toggle(99);
+    holds(0, false);
+    QVERIFY(program.isRunning());
 }
 
 KELVOR_E2E_MAIN(TestE2ELauncher)

@@ -81,6 +81,46 @@ void PulseSink::finish() {
     }
 }
 
+int PulseSink::streamCount() const {
+    // "index<TAB>name<TAB>..." per sink, then "index<TAB>sink index<TAB>..." per stream.
+    QString sinks;
+    QString streams;
+    if (!runPactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")},
+                  &sinks) ||
+        !runPactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")},
+                  &streams))
+        return -1;
+    QString sinkIndex;
+    for (const QString& line : sinks.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() > 1 && fields[1] == m_sinkName)
+            sinkIndex = fields[0];
+    }
+    if (sinkIndex.isEmpty())
+        return -1;
+    int count = 0;
+    for (const QString& line : streams.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() > 1 && fields[1] == sinkIndex)
+            ++count;
+    }
+    return count;
+}
+
+QStringList PulseSink::streamApplicationNames() {
+    QString listing;
+    if (!runPactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &listing))
+        return {};
+    QStringList names;
+    const QString prefix = QStringLiteral("application.name = \"");
+    for (const QString& line : listing.split(u'\n')) {
+        const QString field = line.trimmed();
+        if (field.startsWith(prefix) && field.endsWith(u'"'))
+            names << field.mid(prefix.size(), field.size() - prefix.size() - 1);
+    }
+    return names;
+}
+
 const QVector<qint16>& PulseSink::samples() {
     m_pending += m_recorder.readAllStandardOutput();
     const qsizetype whole = m_pending.size() / 2;

@@ -26,6 +26,11 @@ public:
     bool start(QString* error);
     void finish();
 
+    // Streams playing into this sink now; -1 when the server cannot be asked.
+    int streamCount() const;
+    // The application names of all streams playing on the server.
+    static QStringList streamApplicationNames();
+
     // Samples recorded so far; positions are indexes into this.
     const QVector<qint16>& samples();
     qsizetype position() { return samples().size(); }
