@@ -7,8 +7,10 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config binutils clang-format
     qt6-base-dev qt6-base-dev-tools libsndfile1-dev libpulse-dev libxcb1-dev libcups2-dev
-    # fuzzing: clang with the libFuzzer and sanitizer runtimes
+    # the sanitizer build and fuzzing: clang with the libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev
+    # the Debian package and its checks
+    dpkg-dev file lintian desktop-file-utils appstream man-db
     # the program at run time: X and offscreen platforms, GL drivers, a font
     qt6-qpa-plugins libgl1-mesa-dri fonts-dejavu-core
     # services the tests start, and the tools that drive and check them

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, builds the plain and the sanitizer builds,
-# starts a private X display, sound server and print queue, runs every suite in both builds,
-# then the fuzzers, and ends with one line "N passed, N failed".
+# The whole test suite: installs what is missing; builds the plain build (gcc) and the Debian
+# package from it, and one clang build that carries AddressSanitizer and UndefinedBehaviorSanitizer
+# for the suites and libFuzzer for the fuzz targets; checks the package; starts a private X
+# display, sound server and print queue; runs every suite in both builds and the fuzzers; and
+# ends with one line "N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -10,6 +12,24 @@ jobs=2
 
 bash scripts/install-deps.sh
 
+passed=0
+failed=0
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvor-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+timings=$scratch/timings
+
+# Runs a step and notes its wall and CPU time (user + system, children included): the CPU
+# time is the fair figure when other work shares the machine.
+timed() {
+    local label=$1 rc=0
+    shift
+    local TIMEFORMAT="%R %U %S"
+    { time "$@" 2>&3 3>&-; } 3>&2 2>"$timings.step" || rc=$?
+    awk -v label="$label" '{ printf "%-26s %7.1f s wall %7.1f s CPU\n", label, $1, $2 + $3 }' \
+        "$timings.step" >>"$timings"
+    return "$rc"
+}
+
 configure() {
     local dir=$1
     shift
@@ -17,27 +37,52 @@ configure() {
     cmake -S . -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 ||
         { cat "$dir/configure.log" >&2; return 1; }
 }
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON
-cmake --build build -j"$jobs"
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVOR_SANITIZE=ON -DKELVOR_E2E=ON
-cmake --build build-asan -j"$jobs"
 
-# Fuzzing hook: the libFuzzer targets need clang and run as CTest tests labelled "fuzz"
-# (fuzz/CMakeLists.txt sets how long). Only the fuzz folder is built there.
-fuzz=false
-if [[ -f fuzz/CMakeLists.txt ]] && command -v clang++ >/dev/null; then
-    fuzz=true
-    configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DKELVOR_FUZZ=ON
-    cmake --build build-fuzz -j"$jobs" --target fuzz/all
+# A check that is not a CTest suite counts as one pass or one failure.
+check() {
+    local label=$1
+    shift
+    if "$@"; then
+        echo "check $label: passed" >&2
+        passed=$((passed + 1))
+    else
+        echo "check $label: FAILED" >&2
+        failed=$((failed + 1))
+    fi
+}
+
+timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON
+timed "build plain (gcc)" cmake --build build -j"$jobs"
+
+# The sanitizer build also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which need
+# clang. Precompiled headers keep it cheap; the plain build goes without, so that a missing
+# #include still fails there.
+sanitizer=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELVOR_SANITIZE=ON
+    -DKELVOR_E2E=ON -DKELVOR_PCH=ON)
+[[ -f fuzz/CMakeLists.txt ]] && sanitizer+=(-DKELVOR_FUZZ=ON)
+# A folder configured for another compiler cannot switch in place.
+if [[ -f build-asan/CMakeCache.txt ]] &&
+    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
+    rm -rf build-asan
 fi
+timed "configure sanitizer" configure build-asan "${sanitizer[@]}"
+timed "build sanitizer (clang)" cmake --build build-asan -j"$jobs"
+
+# The package is made from the plain build; each of its checks counts as one test.
+packageChecks() {
+    local log=$timings.package
+    bash scripts/package-check.sh build | tee "$log" || true
+    passed=$((passed + $(grep -c '^PASS ' "$log")))
+    failed=$((failed + $(grep -c '^FAIL ' "$log")))
+}
+timed "package and its checks" packageChecks
 
 services=$(mktemp -d "${TMPDIR:-/tmp}/kelvor-services.XXXXXX")
 stopServices() {
     bash scripts/cups-stop.sh "$services/cups" || true
     bash scripts/pulse-stop.sh "$services/pulse" || true
     bash scripts/x-stop.sh "$services/x" || true
-    rm -rf "$services"
+    rm -rf "$services" "$scratch"
 }
 trap stopServices EXIT
 trap 'exit 130' INT TERM
@@ -52,8 +97,6 @@ mkdir -m 700 "$services/runtime"
 export XDG_RUNTIME_DIR=$services/runtime
 export KELVOR_REQUIRE_SERVICES=1
 
-passed=0
-failed=0
 runSuites() {
     local dir=$1
     shift
@@ -74,15 +117,14 @@ runSuites() {
     fi
 }
 
-runSuites build
+timed "suites in build" runSuites build
+# The fuzz tests (label "fuzz") run here too, beside the suites.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    runSuites build-asan
-if $fuzz; then
-    runSuites build-fuzz -L fuzz
-fi
+    timed "suites in build-asan" runSuites build-asan
 
 echo "test.sh: took $((SECONDS - started)) s" >&2
+cat "$timings" >&2
 echo "$passed passed, $failed failed"
 ((failed == 0))

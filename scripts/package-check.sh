@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the Debian package in a configured build folder and checks it: unpacks it into a
+# scratch folder, runs the unpacked program, validates the desktop entry and the AppStream
+# metadata and asks lintian. Prints one line "PASS name" or "FAIL name" per check (with the
+# output of a failed one below it) and exits non-zero when a check failed.
+#   bash scripts/package-check.sh [BUILD-DIR]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvor-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+bad=0
+
+step() {
+    local name=$1
+    shift
+    if "$@" >"$scratch/log" 2>&1; then
+        echo "PASS $name"
+    else
+        echo "FAIL $name"
+        sed 's/^/    /' "$scratch/log"
+        bad=1
+    fi
+}
+
+rm -f "$build"/kelvor-console_*.deb
+step "package builds" cmake --build "$build" --target package
+deb=$(find "$build" -maxdepth 1 -name 'kelvor-console_*.deb' | head -n 1)
+if [[ -z $deb ]]; then
+    echo "FAIL package file is there"
+    exit 1
+fi
+version=$(dpkg-deb -f "$deb" Version)
+unpacked=$scratch/root
+
+reportsVersion() {
+    local program=$1 said
+    said=$("$program" --version) || return 1
+    [[ $said == "kelvor-console $version" ]] ||
+        { echo "says '$said', the package is $version"; return 1; }
+}
+releaseListed() {
+    grep -F "<release version=\"$version\"" "$unpacked"/usr/share/metainfo/*.metainfo.xml ||
+        { echo "no release entry for $version"; return 1; }
+}
+manualPage() {
+    local page=$unpacked/usr/share/man/man6/kelvor-console.6.gz
+    gzip -t "$page" && [[ -z $(gzip -dc "$page" | LC_ALL=C.UTF-8 MANWIDTH=80 \
+        man --warnings -E UTF-8 -l - 2>&1 >/dev/null) ]]
+}
+
+step "package unpacks" dpkg-deb -x "$deb" "$unpacked"
+step "unpacked program reports the package's version" \
+    reportsVersion "$unpacked/usr/games/kelvor-console"
+step "link in /usr/bin reaches the program" reportsVersion "$unpacked/usr/bin/kelvor-console"
+step "desktop entry validates" \
+    desktop-file-validate "$unpacked/usr/share/applications/kelvor-console.desktop"
+step "AppStream metadata validates" \
+    appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
+step "AppStream lists this release" releaseListed
+step "manual page is compressed and renders without warnings" manualPage
+step "lintian finds no error" lintian --fail-on error "$deb"
+exit "$bad"
