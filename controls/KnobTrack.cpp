@@ -4,7 +4,7 @@
 
 // A missing bitmap throws out of the constructor; the base destructors then take the track
 // off its owner.
-TKnobTrack::TKnobTrack(TComponent* AOwner, KnobSize size) : TGraphicControl(AOwner), m_size(size) {
+TKnobTrack::TKnobTrack(TComponent* AOwner, KnobSize size) : TGraphicControl(AOwner) {
     const bool large = size == KnobSize::Large;
     SetHeight(large ? 134 : 64);
     SetWidth(large ? 30 : 16);

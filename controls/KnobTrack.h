@@ -13,13 +13,10 @@ public:
     ~TKnobTrack() override;
     KELVOR_CLASS_NAME(TKnobTrack)
 
-    KnobSize Size() const { return m_size; }
-
 protected:
     TKnobTrack(TComponent* AOwner, KnobSize size);
     void Paint() override;
 
 private:
-    KnobSize m_size;
     std::unique_ptr<TBitmap> m_trackBitmap;
 };
