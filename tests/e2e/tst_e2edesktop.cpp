@@ -54,6 +54,20 @@ void mouseButton(const char* action, int button) {
     E2EHarness::xdotool({QString::fromLatin1(action), QString::number(button)});
 }
 
+// A case that fails with the right button held would leave it held for every case after it.
+struct RightButtonHeld {
+    RightButtonHeld() { mouseButton("mousedown", 3); }
+    ~RightButtonHeld() { release(); }
+    void release() {
+        if (m_held)
+            mouseButton("mouseup", 3);
+        m_held = false;
+    }
+
+private:
+    bool m_held = true;
+};
+
 // Moves in small steps, as a hand does, so that the program sees the way between.
 void moveAlong(QPoint from, QPoint to) {
     constexpr int steps = 6;
@@ -141,9 +155,9 @@ void TestE2EDesktop::rightReleaseOverTheBoxOpensItsMenu() {
     QTRY_COMPARE(E2EHarness::pixel(whiteFace), QColor(Qt::white));
     const int before = static_cast<int>(program.visibleWindows().size());
     E2EHarness::moveTo(pressAt);
-    mouseButton("mousedown", 3);
+    RightButtonHeld right;
     moveAlong(pressAt, releaseAt);
-    mouseButton("mouseup", 3);
+    right.release();
     QVERIFY2(program.waitForWindowCount(before + 1), "the pop-up menu did not open");
     E2EHarness::key(QStringLiteral("Escape"));
     QVERIFY(program.waitForWindowCount(before));
@@ -156,10 +170,10 @@ void TestE2EDesktop::rightPressOnTheStripMovedOverThePictureHidesTheButtons() {
     QTRY_COMPARE(E2EHarness::pixel(whiteFace), QColor(Qt::white));
     E2EHarness::moveTo(onStrip);
     QTRY_COMPARE(buttonsShown({0, 0}), 4);
-    mouseButton("mousedown", 3);
+    RightButtonHeld right;
     moveAlong(onStrip, onPicture);
     QTRY_COMPARE(buttonsShown({0, 0}), 0);
-    mouseButton("mouseup", 3);
+    right.release();
     // The strip did not hold the mouse: the panel stayed where it was.
     QCOMPARE(E2EHarness::clientGeometry(program.waitForWindow(QStringLiteral("One"))).topLeft(),
              QPoint(0, 0));
