@@ -15,8 +15,16 @@ bash scripts/install-deps.sh
 passed=0
 failed=0
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvor-test.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 timings=$scratch/timings
+# The step times are shown however the run ends, and before the last line when it ends well.
+timingsShown=false
+showTimings() {
+    $timingsShown && return 0
+    timingsShown=true
+    echo "test.sh: took $((SECONDS - started)) s" >&2
+    cat "$timings" >&2 2>/dev/null || true
+}
+trap 'showTimings; rm -rf "$scratch"' EXIT
 
 # Runs a step and notes its wall and CPU time (user + system, children included): the CPU
 # time is the fair figure when other work shares the machine.
@@ -72,8 +80,9 @@ timed "build sanitizer (clang)" cmake --build build-asan -j"$jobs"
 packageChecks() {
     local log=$timings.package
     bash scripts/package-check.sh build | tee "$log" || true
-    passed=$((passed + $(grep -c '^PASS ' "$log")))
-    failed=$((failed + $(grep -c '^FAIL ' "$log")))
+    # grep -c prints 0 but fails when nothing matches.
+    passed=$((passed + $(grep -c '^PASS ' "$log" || true)))
+    failed=$((failed + $(grep -c '^FAIL ' "$log" || true)))
 }
 timed "package and its checks" packageChecks
 
@@ -82,6 +91,7 @@ stopServices() {
     bash scripts/cups-stop.sh "$services/cups" || true
     bash scripts/pulse-stop.sh "$services/pulse" || true
     bash scripts/x-stop.sh "$services/x" || true
+    showTimings
     rm -rf "$services" "$scratch"
 }
 trap stopServices EXIT
@@ -124,7 +134,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     timed "suites in build-asan" runSuites build-asan
 
-echo "test.sh: took $((SECONDS - started)) s" >&2
-cat "$timings" >&2
+showTimings
 echo "$passed passed, $failed failed"
 ((failed == 0))
