@@ -46,25 +46,14 @@ configure() {
         { cat "$dir/configure.log" >&2; return 1; }
 }
 
-# A check that is not a CTest suite counts as one pass or one failure.
-check() {
-    local label=$1
-    shift
-    if "$@"; then
-        echo "check $label: passed" >&2
-        passed=$((passed + 1))
-    else
-        echo "check $label: FAILED" >&2
-        failed=$((failed + 1))
-    fi
-}
-
-timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON
+# Both builds precompile the Qt and standard headers (KELVOR_PCH), which halves their CPU time;
+# scripts/run.sh and a plain cmake build go without, so a missing #include still shows there.
+timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON \
+    -DKELVOR_PCH=ON
 timed "build plain (gcc)" cmake --build build -j"$jobs"
 
 # The sanitizer build also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which need
-# clang. Precompiled headers keep it cheap; the plain build goes without, so that a missing
-# #include still fails there.
+# clang.
 sanitizer=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELVOR_SANITIZE=ON
     -DKELVOR_E2E=ON -DKELVOR_PCH=ON)
 [[ -f fuzz/CMakeLists.txt ]] && sanitizer+=(-DKELVOR_FUZZ=ON)
