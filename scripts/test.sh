@@ -15,8 +15,16 @@ bash scripts/install-deps.sh
 passed=0
 failed=0
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvor-test.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 timings=$scratch/timings
+# The step times are shown however the run ends, and before the last line when it ends well.
+timingsShown=false
+showTimings() {
+    $timingsShown && return 0
+    timingsShown=true
+    echo "test.sh: took $((SECONDS - started)) s" >&2
+    cat "$timings" >&2 2>/dev/null || true
+}
+trap 'showTimings; rm -rf "$scratch"' EXIT
 
 # Runs a step and notes its wall and CPU time (user + system, children included): the CPU
 # time is the fair figure when other work shares the machine.
@@ -38,25 +46,14 @@ configure() {
         { cat "$dir/configure.log" >&2; return 1; }
 }
 
-# A check that is not a CTest suite counts as one pass or one failure.
-check() {
-    local label=$1
-    shift
-    if "$@"; then
-        echo "check $label: passed" >&2
-        passed=$((passed + 1))
-    else
-        echo "check $label: FAILED" >&2
-        failed=$((failed + 1))
-    fi
-}
-
-timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON
+# Both builds precompile the Qt and standard headers (KELVOR_PCH), which halves their CPU time;
+# scripts/run.sh and a plain cmake build go without, so a missing #include still shows there.
+timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON \
+    -DKELVOR_PCH=ON
 timed "build plain (gcc)" cmake --build build -j"$jobs"
 
 # The sanitizer build also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which need
-# clang. Precompiled headers keep it cheap; the plain build goes without, so that a missing
-# #include still fails there.
+# clang.
 sanitizer=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELVOR_SANITIZE=ON
     -DKELVOR_E2E=ON -DKELVOR_PCH=ON)
 [[ -f fuzz/CMakeLists.txt ]] && sanitizer+=(-DKELVOR_FUZZ=ON)
@@ -72,8 +69,9 @@ timed "build sanitizer (clang)" cmake --build build-asan -j"$jobs"
 packageChecks() {
     local log=$timings.package
     bash scripts/package-check.sh build | tee "$log" || true
-    passed=$((passed + $(grep -c '^PASS ' "$log")))
-    failed=$((failed + $(grep -c '^FAIL ' "$log")))
+    # grep -c prints 0 but fails when nothing matches.
+    passed=$((passed + $(grep -c '^PASS ' "$log" || true)))
+    failed=$((failed + $(grep -c '^FAIL ' "$log" || true)))
 }
 timed "package and its checks" packageChecks
 
@@ -82,6 +80,7 @@ stopServices() {
     bash scripts/cups-stop.sh "$services/cups" || true
     bash scripts/pulse-stop.sh "$services/pulse" || true
     bash scripts/x-stop.sh "$services/x" || true
+    showTimings
     rm -rf "$services" "$scratch"
 }
 trap stopServices EXIT
@@ -124,7 +123,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     timed "suites in build-asan" runSuites build-asan
 
-echo "test.sh: took $((SECONDS - started)) s" >&2
-cat "$timings" >&2
+showTimings
 echo "$passed passed, $failed failed"
 ((failed == 0))
