@@ -308,23 +308,23 @@ private:
 // May block for as long as the server does not answer; only this worker waits for it.
 PulseStream openStream(const SoundLibraries& api, const SF_INFO& info,
                        const QByteArray& clientName) {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<std::uint32_t>(std::max(info.samplerate, 0));
-    spec.channels = static_cast<std::uint8_t>(info.channels);
-    if (!api.pa_sample_spec_valid(&spec))
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = PA_SAMPLE_FLOAT32NE;
+    sampleSpec.rate = static_cast<std::uint32_t>(std::max(info.samplerate, 0));
+    sampleSpec.channels = static_cast<std::uint8_t>(info.channels);
+    if (!api.pa_sample_spec_valid(&sampleSpec))
         return nullptr;
     pa_channel_map map;
-    api.pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    api.pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(api.pa_usec_to_bytes(kServerBufferUsec, &spec));
+    attr.tlength = static_cast<std::uint32_t>(api.pa_usec_to_bytes(kServerBufferUsec, &sampleSpec));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
     return PulseStream(api.pa_simple_new(nullptr, clientName.constData(), PA_STREAM_PLAYBACK,
-                                         nullptr, "hum", &spec, &map, &attr, &error));
+                                         nullptr, "hum", &sampleSpec, &map, &attr, &error));
 }
 
 // Waits until the server holds little enough sound for the next chunk to fit, so the write
