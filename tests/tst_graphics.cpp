@@ -30,6 +30,15 @@ const QList<QRgb> sixteenColours{
     0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080, 0xff008080, 0xff808080,
     0xffc0c0c0, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff};
 
+// A circle as the knobs draw theirs: a maroon pen around a red fill, in a size-square box.
+void makeKnobCircle(TShape& shape, int penWidth, int size) {
+    shape.SetShape(TShapeType::stCircle);
+    shape.Pen()->SetWidth(penWidth);
+    shape.Pen()->SetColor(clMaroon);
+    shape.Brush()->SetColor(clRed);
+    shape.SetBounds(0, 0, size, size);
+}
+
 // Paints a windowless control alone into a picture of its size filled with grey.
 QImage paintAlone(TControl& control) {
     QImage image(control.Width(), control.Height(), QImage::Format_RGB32);
@@ -83,11 +92,7 @@ void TestGraphics::circleIsDrawnInItsBox() {
     QFETCH(int, penWidth);
     QFETCH(int, size);
     TShape shape(nullptr);
-    shape.SetShape(TShapeType::stCircle);
-    shape.Pen()->SetWidth(penWidth);
-    shape.Pen()->SetColor(clMaroon);
-    shape.Brush()->SetColor(clRed);
-    shape.SetBounds(0, 0, size, size);
+    makeKnobCircle(shape, penWidth, size);
     const QImage image = paintAlone(shape);
     const QRect box = shape.FigureRect();
     const int middle = box.left() + box.width() / 2;
@@ -117,11 +122,7 @@ void TestGraphics::circleIsCrisp() {
     QFETCH(int, penWidth);
     QFETCH(int, size);
     TShape shape(nullptr);
-    shape.SetShape(TShapeType::stCircle);
-    shape.Pen()->SetWidth(penWidth);
-    shape.Pen()->SetColor(clMaroon);
-    shape.Brush()->SetColor(clRed);
-    shape.SetBounds(0, 0, size, size);
+    makeKnobCircle(shape, penWidth, size);
     const QImage image = paintAlone(shape);
     const QRgb background = qRgb(128, 128, 128);
     const QSet<QRgb> allowed{background, qRgb(128, 0, 0), qRgb(255, 0, 0)};
