@@ -1,6 +1,7 @@
 #include "platform/Printer.h"
 
 #include "platform/Application.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/Exception.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,6 +37,40 @@ struct QueueState {
     bool stopped = false;
 };
 
+// The print system's client library, opened on the first print rather than linked: it pulls in
+// the TLS, Kerberos and service-discovery libraries, which would slow the start of every run
+// for a printout that most runs never make. Opened once, never closed.
+#define KELVOR_CUPS_CALLS(X)                                                                    \
+    X(cupsDoRequest)                                                                            \
+    X(cupsEncryption) X(cupsLastError) X(cupsServer) X(cupsSetPasswordCB2) X(cupsSetServer)     \
+        X(httpAssembleURIf) X(httpClose) X(httpConnect2) X(httpSetTimeout) X(ippAddString)      \
+            X(ippAddStrings) X(ippDelete) X(ippFindAttribute) X(ippGetBoolean) X(ippGetInteger) \
+                X(ippGetStatusCode) X(ippNewRequest) X(ippPort)
+
+struct CupsLibrary {
+#define KELVOR_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+    KELVOR_CUPS_CALLS(KELVOR_CUPS_POINTER)
+#undef KELVOR_CUPS_POINTER
+};
+
+std::optional<CupsLibrary> openCupsLibrary() {
+    void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    CupsLibrary calls;
+    bool complete = true;
+#define KELVOR_CUPS_RESOLVE(name) complete = complete && resolveSymbol(library, #name, calls.name);
+    KELVOR_CUPS_CALLS(KELVOR_CUPS_RESOLVE)
+#undef KELVOR_CUPS_RESOLVE
+    if (!complete)
+        return std::nullopt;
+    return calls;
+}
+
+// Null when the library is missing: then there is no print system to ask.
+const CupsLibrary* cupsLibrary() {
+    static const std::optional<CupsLibrary> library = openCupsLibrary();
+    return library ? &*library : nullptr;
+}
+
 // Tells the library to give up on a scheduler that does not answer in time.
 int giveUp(http_t*, void*) {
     return 0;
@@ -46,27 +82,28 @@ const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
 }
 
 // Get-Printer-Attributes for `queue`, or CUPS-Get-Default when it is empty.
-ipp_t* queueRequest(const QByteArray& queue) {
+ipp_t* queueRequest(const CupsLibrary& cups, const QByteArray& queue) {
     if (queue.isEmpty())
-        return ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        return cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          cups.ippPort(), "/printers/%s", queue.constData());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
-                  wanted);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                       nullptr, wanted);
     return request;
 }
 
-void readAnswer(ipp_t* response, QueueState& state) {
-    state.exists = ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+void readAnswer(const CupsLibrary& cups, ipp_t* response, QueueState& state) {
+    state.exists = cups.ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     if (ipp_attribute_t* accepting =
-            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-        state.accepting = ippGetBoolean(accepting, 0) != 0;
-    if (ipp_attribute_t* printerState = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-        state.stopped = ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED;
+            cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        state.accepting = cups.ippGetBoolean(accepting, 0) != 0;
+    if (ipp_attribute_t* printerState =
+            cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        state.stopped = cups.ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED;
 }
 
 // Asks the scheduler the desktop's client settings name (CUPS_SERVER, client.conf). Runs on a
@@ -74,22 +111,26 @@ void readAnswer(ipp_t* response, QueueState& state) {
 // the settings as they are now, and the windows go on painting while it waits.
 QueueState queryScheduler(const QByteArray& queue) {
     QueueState state;
-    cupsSetPasswordCB2(noPassword, nullptr);
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kConnectTimeoutMs, nullptr);
+    const CupsLibrary* library = cupsLibrary();
+    if (!library)
+        return state;
+    const CupsLibrary& cups = *library;
+    cups.cupsSetPasswordCB2(noPassword, nullptr);
+    http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                     cups.cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
     if (!http)
         return state;
     state.scheduler = Scheduler::NotResponding;
-    httpSetTimeout(http, kAnswerTimeoutSeconds, giveUp, nullptr);
-    ipp_t* response = cupsDoRequest(http, queueRequest(queue), "/");
+    cups.httpSetTimeout(http, kAnswerTimeoutSeconds, giveUp, nullptr);
+    ipp_t* response = cups.cupsDoRequest(http, queueRequest(cups, queue), "/");
     if (response) {
         state.scheduler = Scheduler::Answered;
-        readAnswer(response, state);
-        ippDelete(response);
-    } else if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        readAnswer(cups, response, state);
+        cups.ippDelete(response);
+    } else if (cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         state.scheduler = Scheduler::Answered;
     }
-    httpClose(http);
+    cups.httpClose(http);
     return state;
 }
 
@@ -172,7 +213,8 @@ QPrinter& TPrinter::device() {
         throw notResponding();
     // Qt asks on this thread, where the library keeps the server it found first; make it look
     // again, so that Qt asks the scheduler that was just checked.
-    cupsSetServer(nullptr);
+    if (const CupsLibrary* cups = cupsLibrary())
+        cups->cupsSetServer(nullptr);
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // Until a printer is chosen, the system's default one is used, also one installed later.

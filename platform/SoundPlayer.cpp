@@ -1,6 +1,7 @@
 #include "platform/SoundPlayer.h"
 
 #include "platform/Application.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/FileDescriptor.h"
 
 #include <dlfcn.h>
@@ -58,30 +59,25 @@ struct SoundLibraries {
     decltype(&::pa_simple_free) pa_simple_free = nullptr;
 };
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = library ? reinterpret_cast<Function>(::dlsym(library, name)) : nullptr;
-    return function != nullptr;
-}
-
 std::optional<SoundLibraries> openSoundLibraries() {
     void* sndfile = ::dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
     void* pulse = ::dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
     void* simple = ::dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
     SoundLibraries l;
     const bool complete =
-        resolve(sndfile, "sf_open_fd", l.sf_open_fd) &&
-        resolve(sndfile, "sf_readf_float", l.sf_readf_float) &&
-        resolve(sndfile, "sf_seek", l.sf_seek) && resolve(sndfile, "sf_close", l.sf_close) &&
-        resolve(pulse, "pa_sample_spec_valid", l.pa_sample_spec_valid) &&
-        resolve(pulse, "pa_channel_map_init_extend", l.pa_channel_map_init_extend) &&
-        resolve(pulse, "pa_usec_to_bytes", l.pa_usec_to_bytes) &&
-        resolve(simple, "pa_simple_new", l.pa_simple_new) &&
-        resolve(simple, "pa_simple_write", l.pa_simple_write) &&
-        resolve(simple, "pa_simple_flush", l.pa_simple_flush) &&
-        resolve(simple, "pa_simple_drain", l.pa_simple_drain) &&
-        resolve(simple, "pa_simple_get_latency", l.pa_simple_get_latency) &&
-        resolve(simple, "pa_simple_free", l.pa_simple_free);
+        resolveSymbol(sndfile, "sf_open_fd", l.sf_open_fd) &&
+        resolveSymbol(sndfile, "sf_readf_float", l.sf_readf_float) &&
+        resolveSymbol(sndfile, "sf_seek", l.sf_seek) &&
+        resolveSymbol(sndfile, "sf_close", l.sf_close) &&
+        resolveSymbol(pulse, "pa_sample_spec_valid", l.pa_sample_spec_valid) &&
+        resolveSymbol(pulse, "pa_channel_map_init_extend", l.pa_channel_map_init_extend) &&
+        resolveSymbol(pulse, "pa_usec_to_bytes", l.pa_usec_to_bytes) &&
+        resolveSymbol(simple, "pa_simple_new", l.pa_simple_new) &&
+        resolveSymbol(simple, "pa_simple_write", l.pa_simple_write) &&
+        resolveSymbol(simple, "pa_simple_flush", l.pa_simple_flush) &&
+        resolveSymbol(simple, "pa_simple_drain", l.pa_simple_drain) &&
+        resolveSymbol(simple, "pa_simple_get_latency", l.pa_simple_get_latency) &&
+        resolveSymbol(simple, "pa_simple_free", l.pa_simple_free);
     if (!complete)
         return std::nullopt;
     return l;
