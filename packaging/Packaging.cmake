@@ -73,9 +73,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KELVOR_HOME_PAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The sound libraries are opened only when the hum is first played, and without them the
-# console runs silent, so they are recommended (apt installs them by default) but not required.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsndfile1, libpulse0")
+# The sound libraries are opened only when the hum is first played, and the print system's
+# client library only on the first print; without them the console runs silent or cannot
+# print, so they are recommended (apt installs them by default) but not required. (Qt's print
+# support depends on the print library anyway.)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsndfile1, libpulse0, libcups2")
 # A print server and a sound server are the machine's own choice.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups, pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
