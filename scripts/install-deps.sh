@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libsndfile1-dev libpulse-dev libxcb1-dev libcups2-dev
     # the sanitizer build and fuzzing: clang with the libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev
+    # the test builds link with lld
+    lld
     # the Debian package and its checks
     dpkg-dev file lintian desktop-file-utils appstream man-db
     # the program at run time: X and offscreen platforms, GL drivers, a font
