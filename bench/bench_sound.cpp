@@ -192,7 +192,9 @@ void measureStopLatency(PulseSink& sink, const QByteArray& path, int stops) {
     QString error;
     if (stops == 0)
         return;
-    if (!sink.record(&error)) {
+    // A recorder of 2 ms latency keeps the sink from rendering more than that ahead of time,
+    // which the recording's clock could not tell from a late stop.
+    if (!sink.record(&error, 2)) {
         std::printf("stop latency not measured: %s\n", qPrintable(error));
         return;
     }

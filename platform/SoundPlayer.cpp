@@ -5,6 +5,8 @@
 #include "platform/PulseOutput.h"
 #include "platform/SoundLibraries.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <QCoreApplication>
 
@@ -92,6 +94,10 @@ bool SoundPlayer::post(Request request) {
 }
 
 void SoundPlayer::work() {
+    // Decoding is batch work: woken by a request, the worker should not push aside the thread
+    // that posted it, which has a window to serve.
+    const sched_param batch{};
+    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
     for (;;) {
         Request request;
         {
@@ -132,8 +138,7 @@ void SoundPlayer::handle(const Request& request) {
 }
 
 bool SoundPlayer::stale(const Request& request) const {
-    const std::lock_guard lock(m_mutex);
-    return request.generation != m_generation;
+    return request.generation != m_generation.load();
 }
 
 bool SoundPlayer::busy() const {

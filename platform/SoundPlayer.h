@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -71,7 +72,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Request> m_request;  // the newest request, not yet taken by the worker
-    std::uint64_t m_generation = 0;    // of the newest request
+    // Of the newest request; read by the worker without the lock, so that its checks between
+    // decoded blocks never hold up a caller.
+    std::atomic<std::uint64_t> m_generation{0};
     bool m_working = false;
     bool m_quit = false;
     std::unique_ptr<PulseOutput> m_output;  // made by the worker for the first play

@@ -191,9 +191,17 @@ void TestSoundPlayer::initTestCase() {
         m_haveSink = m_sink.start(&m_setupError);
 }
 
+// The next case starts on a recording that holds all of this case's sound: the recording lags
+// the server, and on a busy machine the tail of a stopped sound could otherwise arrive after
+// the next case took its starting position.
 void TestSoundPlayer::cleanup() {
     sndPlaySound(nullptr, SND_ASYNC);
     waitUntilIdle();
+    if (!m_haveSink)
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(m_sink.streamCount(), 0, 10000);
+    const qsizetype quiet = m_sink.positionAt(PulseSink::clock()) + PulseSink::samplesFor(100);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sink.position() >= quiet, 10000);
 }
 
 void TestSoundPlayer::cleanupTestCase() {

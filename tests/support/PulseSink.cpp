@@ -50,11 +50,11 @@ bool PulseSink::load(QString* error) {
     return true;
 }
 
-bool PulseSink::record(QString* error) {
+bool PulseSink::record(QString* error, int latencyMs) {
     m_recorder.setProcessChannelMode(QProcess::SeparateChannels);
     m_recorder.start(QStringLiteral("parec"),
                      {QStringLiteral("-d"), m_sinkName + QStringLiteral(".monitor"),
-                      QStringLiteral("--latency-msec=20"), QStringLiteral("--raw"),
+                      QStringLiteral("--latency-msec=%1").arg(latencyMs), QStringLiteral("--raw"),
                       QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
                       QStringLiteral("--rate=%1").arg(sampleRate)});
     if (!m_recorder.waitForStarted(5000)) {

@@ -29,7 +29,9 @@ public:
     // The two steps of start: a sink with no recorder attached runs as a desktop's does,
     // waking the server only as often as the streams into it ask.
     bool load(QString* error);
-    bool record(QString* error);
+    // The recorder asks the server for the given latency, which also bounds how far ahead of
+    // time the sink renders the sound.
+    bool record(QString* error, int latencyMs = 20);
     void finish();
 
     // Streams playing into this sink now; -1 when the server cannot be asked.
@@ -43,8 +45,9 @@ public:
     // Waits up to the given time for more samples and takes them in.
     void waitForSamples(int milliseconds);
     // The recording's position at the given time of clock(), estimated from when samples
-    // arrived: a sample never arrives before it was played, so the estimate errs early and a
-    // delay measured from it errs long. -1 before anything arrived.
+    // arrived: a sample never arrives before the sink rendered it, so the estimate errs early
+    // by the delivery's delay, and late by as much as the sink renders ahead of time (up to the
+    // recorder's latency). -1 before anything arrived.
     qsizetype positionAt(qint64 nanoseconds) const;
     static qint64 clock();
     static qsizetype samplesFor(int milliseconds) {
