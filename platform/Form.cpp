@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -157,9 +156,7 @@ void TForm::SetWindowLayer(TWindowLayer layer) {
 }
 
 void TForm::SetPopupParent(TForm* parent) {
-    m_window->winId();
-    parent->m_window->winId();
-    m_window->windowHandle()->setTransientParent(parent->m_window->windowHandle());
+    m_window->setOwner(parent->m_window);
 }
 
 void TForm::SetWindowRgn(const QPolygon& polygon) {
