@@ -42,7 +42,8 @@ std::vector<QPoint> GridPlaces(int count, const QRect& area) {
     if (count <= 0)
         return {};
     const int fitting = std::max(1, area.width() / panelSize.width());
-    const int rows = (count + fitting - 1) / std::min(fitting, count);
+    const int perRow = std::min(fitting, count);
+    const int rows = (count + perRow - 1) / perRow;
     // As many rows as needed, the panels shared out as evenly as they go.
     const int columns = (count + rows - 1) / rows;
     const int gap = gapFor(area.width() - columns * panelSize.width(), columns);

@@ -105,8 +105,9 @@ QString wrapped(const QString& lead, const QString& description) {
 QString helpText() {
     QString text = QStringLiteral(
         "Usage: kelvor-console [OPTION]...\n"
-        "The KELVOR Console Simulator: the six panels of the KELVOR main control console,\n"
-        "with lamps, sliders, levers, a switch, a random light show and a looping hum.\n"
+        "The KELVOR Console Simulator: the six panels of the KELVOR main control\n"
+        "console, with lamps, sliders, levers, a switch, a random light show and a\n"
+        "looping hum.\n"
         "\n");
     for (const OptionSpec& option : programOptions()) {
         if (!option.listed)
