@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -31,6 +33,8 @@ TMenuItem* twinCirclesItem(std::uint8_t mode) {
                                 FormPanel4->MenuItem_Popup_Off};
     return items[mode];
 }
+
+constexpr int exposePollMs = 10;
 
 // Whether the plan asks for anything once the message loop runs.
 bool hasWork(const StartPlan& plan) {
@@ -78,8 +82,10 @@ QScreen* StartUp::targetScreen() const {
 }
 
 void StartUp::Prepare() {
+    // A signal ends the loop at once: quitting the application would close its windows first,
+    // and closing the launcher asks the exit question.
     if (m_plan.remember)
-        m_quitSignals = std::make_unique<QuitSignals>([] { Application->Terminate(); });
+        m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::exit(0); });
     if (!m_plan.screen.isEmpty()) {
         // The launcher keeps its own place, counted from the chosen screen's corner.
         const QPoint corner = targetScreen()->geometry().topLeft();
@@ -91,6 +97,12 @@ void StartUp::Prepare() {
 }
 
 void StartUp::apply() {
+    // The window system minimises only a window it has mapped: a stage waits for the launcher.
+    const QWindow* launcher = MainForm->Window()->windowHandle();
+    if (m_plan.stage && launcher && !launcher->isExposed() && m_exposeWaits-- > 0) {
+        QTimer::singleShot(exposePollMs, qApp, [this] { Guard([this] { apply(); }); });
+        return;
+    }
     openStage();
     setPanelLayer();
     const std::vector<int> shown = panelsToShow();
