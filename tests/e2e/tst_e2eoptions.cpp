@@ -1,7 +1,7 @@
 // The command line on the real program under X: refusals before any window, panels shown and
 // laid out, the random lights and twin circles running with no menu used, places remembered
 // across runs only when asked, and the stage.
-#include "support/E2EHarness.h"
+#include "tests/support/E2EHarness.h"
 
 #include <QApplication>
 #include <QFile>
