@@ -36,6 +36,12 @@ TMenuItem* twinCirclesItem(std::uint8_t mode) {
 
 constexpr int exposePollMs = 10;
 
+// The launcher goes down before the stage and the panels are up, so that nothing goes down
+// with it.
+void minimiseLauncherKeepingPanels() {
+    MainForm->SetWindowState(TWindowState::wsMinimized);
+}
+
 // Whether the plan asks for anything once the message loop runs.
 bool hasWork(const StartPlan& plan) {
     return !plan.show.empty() || plan.arrange || !plan.screen.isEmpty() || plan.lights ||
@@ -114,8 +120,7 @@ void StartUp::apply() {
 void StartUp::openStage() {
     if (!m_plan.stage)
         return;
-    // The launcher goes down before anything else is up, so that nothing goes down with it.
-    MainForm->SetWindowState(TWindowState::wsMinimized);
+    minimiseLauncherKeepingPanels();
     m_stage = new TStage(Application, targetScreen());
     m_stage->Open();
     for (TPanelFrame* panel : AllPanels())
