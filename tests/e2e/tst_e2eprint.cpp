@@ -1,8 +1,8 @@
 // Printing from a panel of the real program while the print system stops answering half-way
 // through a job: the program stays usable, says so within the bound, and still ends at once.
-#include "../support/E2EHarness.h"
-#include "../support/PrivateScheduler.h"
-#include "../support/StallingProxy.h"
+#include "tests/support/E2EHarness.h"
+#include "tests/support/PrivateScheduler.h"
+#include "tests/support/StallingProxy.h"
 
 #include <QElapsedTimer>
 
