@@ -148,6 +148,7 @@ void RemoteControl::readPending(QUdpSocket* socket) {
 
 void RemoteControl::receive(const QByteArray& packet, const QHostAddress& from, quint16 port,
                             QUdpSocket* socket) {
+    ++m_packetsTaken;
     const OscDispatch dispatch = DispatchOscPacket(m_targets.space(), packet.constData(),
                                                    static_cast<std::size_t>(packet.size()));
     if (dispatch.fault) {

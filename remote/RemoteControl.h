@@ -59,6 +59,8 @@ public:
                  QUdpSocket* socket = nullptr);
 
     const ConsoleTargets& targets() const { return m_targets; }
+    // Packets taken so far, whatever they held; for measuring.
+    std::uint64_t packetsTaken() const { return m_packetsTaken; }
 
     static constexpr int FrameMs = 16;
 
@@ -104,6 +106,7 @@ private:
     std::set<int> m_changed;
     std::vector<std::optional<OscOutgoing>> m_lastSent;
     QTimer m_reportTimer;
+    std::uint64_t m_packetsTaken = 0;
     std::vector<std::pair<TPanelFrame*, int>> m_watches;
 };
 

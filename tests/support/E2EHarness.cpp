@@ -79,7 +79,7 @@ void E2EHarness::setEnvironment(const QString& name, const QString& value) {
 bool E2EHarness::start(QString* error) {
     parkPointer();
     m_process.setProcessEnvironment(m_environment);
-    m_process.start(QStringLiteral(KELVOR_BINARY), {});
+    m_process.start(QStringLiteral(KELVOR_BINARY), m_arguments);
     if (!m_process.waitForStarted(10000)) {
         *error = QStringLiteral("the program did not start: ") + m_process.errorString();
         return false;
