@@ -47,7 +47,6 @@ RemoteControl::RemoteControl(const RemoteOptions& options,
     : m_options(options), m_targets(panels, std::move(hooks)), m_log(std::move(log)) {
     m_buffer.resize(65536);
     m_frame.setSingleShot(true);
-    m_frame.setInterval(FrameMs);
     m_frame.setTimerType(Qt::PreciseTimer);
     connect(&m_frame, &QTimer::timeout, this, [this] { applyFrame(); });
     m_scheduleTimer.setSingleShot(true);
@@ -195,8 +194,12 @@ void RemoteControl::enqueue(const std::vector<OscChange>& changes,
         }
         m_pending.put(keyOf(change, stateRequest), change);
     }
-    if (!m_pending.empty() && !m_frame.isActive())
-        m_frame.start();
+    if (m_pending.empty() || m_frame.isActive())
+        return;
+    // A change after a quiet spell goes on at the next turn of the event loop; within a frame
+    // of the last one it waits for the frame's end, so a flood costs one pass a frame.
+    const qint64 sinceLast = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : FrameMs;
+    m_frame.start(static_cast<int>(std::max<qint64>(FrameMs - sinceLast, 0)));
 }
 
 void RemoteControl::schedule(std::int64_t dueMs, Scheduled scheduled) {
@@ -223,6 +226,7 @@ void RemoteControl::runDue() {
 // The controls' own setters run here, each repainting at once as the user's changes do; a
 // flood costs one change per control per frame.
 void RemoteControl::applyFrame() {
+    m_sinceFrame.start();
     const std::vector<OscChange> changes = m_pending.take();
     const std::vector<Sender> senders = std::move(m_stateSenders);
     m_stateSenders.clear();

@@ -5,6 +5,7 @@
 #include "remote/ProblemLog.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -33,7 +34,8 @@ struct RemoteOptions {
 };
 
 // The console driven and heard over OSC on UDP. Packets are read on the window thread; the
-// latest value per control is kept and applied once per frame, in the order of last arrival;
+// latest value per control is kept and applied at most once per frame, in the order of last
+// arrival;
 // bundles wait for their time tag. Every change of a control, whatever its cause, goes to the
 // reply addresses, all changes of one moment in one packet.
 class RemoteControl : public QObject {
@@ -100,6 +102,7 @@ private:
     PendingChanges m_pending;
     std::vector<Sender> m_stateSenders;  // of the state requests waiting for the frame
     QTimer m_frame;
+    QElapsedTimer m_sinceFrame;
     std::multimap<std::int64_t, Scheduled> m_scheduled;
     QTimer m_scheduleTimer;
 
