@@ -79,7 +79,7 @@ void E2EHarness::setEnvironment(const QString& name, const QString& value) {
 bool E2EHarness::start(QString* error, const QStringList& arguments, const QString& firstWindow) {
     parkPointer();
     m_process.setProcessEnvironment(m_environment);
-    m_process.start(QStringLiteral(KELVOR_BINARY), arguments);
+    m_process.start(QStringLiteral(KELVOR_BINARY), m_arguments + arguments);
     if (!m_process.waitForStarted(10000)) {
         *error = QStringLiteral("the program did not start: ") + m_process.errorString();
         return false;

@@ -37,6 +37,8 @@ public:
     QString configHome() const;
     QString settingsFile() const;
     void setEnvironment(const QString& name, const QString& value);
+    // The command line the program is started with.
+    void setArguments(const QStringList& arguments) { m_arguments = arguments; }
 
     // Starts the program and waits until its launcher (or the window named) is visible; the
     // pointer is parked first.
@@ -86,6 +88,7 @@ private:
     QTemporaryDir m_temp;
     QProcess m_process;
     QProcessEnvironment m_environment;
+    QStringList m_arguments;
     QString m_output;
 };
 
