@@ -6,11 +6,18 @@
 #include <QImage>
 #include <QPolygon>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 class FormWindow;
 class QMenuBar;
 class TMainMenu;
 
 enum class TFormBorderStyle { bsNone, bsSizeable };
+enum class TWindowState { wsNormal, wsMinimized };
+// Where the window system keeps a window among the desktop's other windows.
+enum class TWindowLayer { Normal, Above, Below };
 
 // A top-level window. Its client area holds the controls; a main menu sits above it.
 class TForm : public TWinControl {
@@ -43,6 +50,12 @@ public:
     // The control of this window that holds the focus, or null.
     TWinControl* ActiveControl() const;
 
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
+    void SetWindowLayer(TWindowLayer layer);
+    // Keeps the window above parent, as a dialog stays above its owner, wherever the focus goes.
+    void SetPopupParent(TForm* parent);
+
     // Cuts the window to a polygon (alternate fill); outside it nothing is drawn or clicked.
     void SetWindowRgn(const QPolygon& polygon);
 
@@ -53,7 +66,8 @@ public:
     // for the main form.
     void Close();
     bool CloseQuery();
-    // Prints the client-area image as one page at its 96-dpi size.
+    // Takes the client-area image now and prints it as one page at its 96-dpi size. Returns
+    // before the print system has the job; a failure shows in the error box when it is known.
     void Print();
     // The client area painted into a picture filled with the window's colour; the window's
     // region is not applied.
@@ -61,6 +75,15 @@ public:
 
     // Runs OnCreate; called once the form's contents exist.
     void DoCreate();
+
+    // Tells whoever watches the form that a windowless control on it changed its look, for
+    // whatever cause: the user, a timer, a call from outside. Raised as the control asks to be
+    // redrawn, also while the form is hidden; area is in the form's client coordinates.
+    using ControlChangeWatcher = std::function<void(TControl* control, const QRect& area)>;
+    // Returns a key for StopWatchingControls; watchers are called in the order they came.
+    int WatchControls(ControlChangeWatcher watcher);
+    void StopWatchingControls(int key);
+    void ControlChanged(TControl* control, const QRect& area);
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -101,4 +124,6 @@ private:
     QImage m_icon;
     bool m_keyPreview = false;
     bool m_destroying = false;
+    std::vector<std::pair<int, ControlChangeWatcher>> m_watchers;
+    int m_nextWatcherKey = 1;
 };
