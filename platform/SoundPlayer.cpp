@@ -5,8 +5,6 @@
 #include "platform/PulseOutput.h"
 #include "platform/SoundLibraries.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <QCoreApplication>
 
@@ -94,10 +92,6 @@ bool SoundPlayer::post(Request request) {
 }
 
 void SoundPlayer::work() {
-    // Decoding is batch work: woken by a request, the worker should not push aside the thread
-    // that posted it, which has a window to serve.
-    const sched_param batch{};
-    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
     for (;;) {
         Request request;
         {
