@@ -71,6 +71,7 @@ syntaxOnly() {
         "-DCMAKE_CXX_COMPILER_LAUNCHER=$root/scripts/syntax-only.sh" || return 1
     local objects
     objects=$(ninja -C build-nopch -t targets all | sed -n 's/^\([^:]*\.cpp\.o\): .*/\1/p')
+    [[ -n $objects ]] || { echo "test.sh: build-nopch lists no objects" >&2; return 1; }
     # shellcheck disable=SC2086 # one object a word
     ninja -C build-nopch -j"$jobs" $objects
 }
