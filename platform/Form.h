@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QPolygon>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 class FormWindow;
 class QMenuBar;
 class TMainMenu;
@@ -62,6 +66,15 @@ public:
     // Runs OnCreate; called once the form's contents exist.
     void DoCreate();
 
+    // Tells whoever watches the form that a windowless control on it changed its look, for
+    // whatever cause: the user, a timer, a call from outside. Raised as the control asks to be
+    // redrawn, also while the form is hidden; area is in the form's client coordinates.
+    using ControlChangeWatcher = std::function<void(TControl* control, const QRect& area)>;
+    // Returns a key for StopWatchingControls; watchers are called in the order they came.
+    int WatchControls(ControlChangeWatcher watcher);
+    void StopWatchingControls(int key);
+    void ControlChanged(TControl* control, const QRect& area);
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
@@ -101,4 +114,6 @@ private:
     QImage m_icon;
     bool m_keyPreview = false;
     bool m_destroying = false;
+    std::vector<std::pair<int, ControlChangeWatcher>> m_watchers;
+    int m_nextWatcherKey = 1;
 };

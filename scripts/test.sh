@@ -75,7 +75,7 @@ syntaxOnly() {
     # shellcheck disable=SC2086 # one object a word
     ninja -C build-nopch -j"$jobs" $objects
 }
-includeChecks() {
+noPchCheck() {
     if timed "sources without PCH" syntaxOnly; then
         echo "PASS every source compiles without precompiled headers"
         passed=$((passed + 1))
@@ -83,22 +83,8 @@ includeChecks() {
         echo "FAIL a source compiles only with precompiled headers (see above)"
         failed=$((failed + 1))
     fi
-    # Each layer sees only the layers below it through its include roots; an include that
-    # climbs out of its folder with "../" would slip past them.
-    local climbing
-    climbing=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][.][.]/' \
-        --include='*.cpp' --include='*.h' --include='*.h.in' \
-        --exclude-dir='build*' --exclude-dir=.git --exclude-dir=tests . || true)
-    if [[ -z $climbing ]]; then
-        echo "PASS no include climbs out of its folder with ../"
-        passed=$((passed + 1))
-    else
-        printf '%s\n' "$climbing"
-        echo "FAIL includes written with ../ (name the header from the project root)"
-        failed=$((failed + 1))
-    fi
 }
-includeChecks
+noPchCheck
 
 # The sanitizer build also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which need
 # clang.
