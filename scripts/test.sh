@@ -70,7 +70,9 @@ syntaxOnly() {
     configure build-nopch -DCMAKE_BUILD_TYPE=None -DKELVOR_TESTS=OFF -DKELVOR_PCH=OFF \
         "-DCMAKE_CXX_COMPILER_LAUNCHER=$root/scripts/syntax-only.sh" || return 1
     local objects
-    objects=$(ninja -C build-nopch -t targets all | sed -n 's/^\([^:]*\.cpp\.o\): .*/\1/p')
+    # Generated sources (moc, resources) are left out: nobody writes their includes.
+    objects=$(ninja -C build-nopch -t targets all | sed -n 's/^\([^:]*\.cpp\.o\): .*/\1/p' |
+        grep -v -e '_autogen/' -e '/[.]rcc/' || true)
     [[ -n $objects ]] || { echo "test.sh: build-nopch lists no objects" >&2; return 1; }
     # shellcheck disable=SC2086 # one object a word
     ninja -C build-nopch -j"$jobs" $objects
