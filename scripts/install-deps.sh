@@ -19,6 +19,9 @@ packages=(
     xvfb openbox xdotool x11-utils imagemagick procps
     cups cups-client printer-driver-cups-pdf poppler-utils
     pulseaudio pulseaudio-utils
+    # what every desktop has: a session bus that programs launch through the X display. The
+    # tests must pass with it installed, so CI has it too.
+    dbus-x11
 )
 
 missing=()
