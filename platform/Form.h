@@ -62,6 +62,11 @@ public:
     // Runs OnCreate; called once the form's contents exist.
     void DoCreate();
 
+    // Whether minimising the main form takes the other shown forms off the screen until it is
+    // restored (the default). Switched off, they stay where they are.
+    static void SetMinimizeTakesForms(bool takes);
+    static bool MinimizeTakesForms();
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
@@ -89,6 +94,10 @@ private:
     void windowActivationChanged(bool active);
     void windowHidden();
     void windowStateChanged();
+    void mainFormMinimized();
+    void mainFormRestored();
+    void hideWithMainForm();
+    void showWithMainForm();
     static void makeActiveForm(TForm* form);
     bool windowCloseRequested();
     bool windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers);
@@ -101,4 +110,7 @@ private:
     QImage m_icon;
     bool m_keyPreview = false;
     bool m_destroying = false;
+    bool m_minimized = false;
+    // Shown, but its window is off the screen while the main form is minimised.
+    bool m_hiddenWithMainForm = false;
 };
