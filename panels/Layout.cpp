@@ -4,13 +4,13 @@
 #include "controls/SmallSwitch.h"
 #include "controls/Yellow.h"
 #include "platform/BitBtn.h"
+#include "platform/Exception.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Panel.h"
 #include "platform/Resources.h"
 #include "platform/Shape.h"
 
-#include <QHash>
 
 namespace {
 
@@ -75,8 +75,7 @@ TPanel* createBox(TForm* form, const LayoutRow& row) {
     return panel;
 }
 
-// Builds one table's controls, remembering the tracks and boxes it made so that later rows
-// can name them as their knob's track or their parent.
+// Builds one table's controls; later rows find the tracks and boxes of earlier rows by name.
 class LayoutBuilder {
 public:
     explicit LayoutBuilder(TForm* form) : m_form(form) {}
@@ -84,29 +83,16 @@ public:
 
 private:
     TControl* create(const LayoutRow& row);
-    TKnobTrack* track(TKnobTrack* created, const LayoutRow& row);
-    TWinControl* window(TWinControl* created, const LayoutRow& row);
     TKnob* knob(TKnob* created, const LayoutRow& row);
     TWinControl* parentOf(const LayoutRow& row) const;
 
     TForm* m_form;
-    QHash<QString, TKnobTrack*> m_tracks;
-    QHash<QString, TWinControl*> m_windows;
 };
 
-TKnobTrack* LayoutBuilder::track(TKnobTrack* created, const LayoutRow& row) {
-    m_tracks.insert(QString::fromLatin1(row.name), created);
-    return created;
-}
-
-TWinControl* LayoutBuilder::window(TWinControl* created, const LayoutRow& row) {
-    m_windows.insert(QString::fromLatin1(row.name), created);
-    return created;
-}
-
-// A track the table does not name leaves the knob without one.
+// A knob whose row names no track has none.
 TKnob* LayoutBuilder::knob(TKnob* created, const LayoutRow& row) {
-    created->SetBase(m_tracks.value(QString::fromLatin1(row.base)));
+    if (row.base)
+        created->SetBase(LayoutControl<TKnobTrack>(m_form, QString::fromLatin1(row.base)));
     styleKnob(created, row.knob);
     return created;
 }
@@ -114,7 +100,7 @@ TKnob* LayoutBuilder::knob(TKnob* created, const LayoutRow& row) {
 TWinControl* LayoutBuilder::parentOf(const LayoutRow& row) const {
     if (!row.parent)
         return m_form;
-    return m_windows.value(QString::fromLatin1(row.parent));
+    return LayoutControl<TWinControl>(m_form, QString::fromLatin1(row.parent));
 }
 
 TControl* LayoutBuilder::create(const LayoutRow& row) {
@@ -129,9 +115,9 @@ TControl* LayoutBuilder::create(const LayoutRow& row) {
         case ControlKind::Switch:
             return new TSmallSwitch(m_form);
         case ControlKind::SmallTrack:
-            return track(new TSmallBase(m_form), row);
+            return new TSmallBase(m_form);
         case ControlKind::LargeTrack:
-            return track(new TLargeBase(m_form), row);
+            return new TLargeBase(m_form);
         case ControlKind::SmallKnob:
             return knob(new TSmallKnob(m_form), row);
         case ControlKind::LargeKnob:
@@ -142,7 +128,7 @@ TControl* LayoutBuilder::create(const LayoutRow& row) {
             return lever;
         }
         case ControlKind::Box:
-            return window(createBox(m_form, row), row);
+            return createBox(m_form, row);
         case ControlKind::Shape: {
             auto* figure = new TShape(m_form);
             buildShape(figure, row.shape);
@@ -151,7 +137,7 @@ TControl* LayoutBuilder::create(const LayoutRow& row) {
         case ControlKind::ButtonStrip: {
             auto* strip = new TPanel(m_form);
             strip->SetTabOrder(row.tabOrder);
-            return window(strip, row);
+            return strip;
         }
     }
     return nullptr;
@@ -171,6 +157,11 @@ void LayoutBuilder::add(const LayoutRow& row) {
 }
 
 }  // namespace
+
+void RaiseMissingLayoutControl(const TForm* form, const QString& name) {
+    throw Exception(QStringLiteral("%1 has no control named %2 of the kind asked for")
+                        .arg(form->Name(), name));
+}
 
 void BuildLayout(TForm* form, std::span<const LayoutRow> rows) {
     LayoutBuilder builder(form);

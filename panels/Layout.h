@@ -1,10 +1,12 @@
 #pragma once
 
 #include "controls/Lever.h"
+#include "platform/Form.h"
+
+#include <QString>
 
 #include <span>
 
-class TForm;
 class TControl;
 
 enum class ControlKind {
@@ -131,6 +133,19 @@ constexpr LayoutRow buttonStrip(int tabOrder) {
             .width = 177,
             .height = 21,
             .tabOrder = tabOrder};
+}
+
+[[noreturn]] void RaiseMissingLayoutControl(const TForm* form, const QString& name);
+
+// The control of a form's layout with that name and kind. A missing name, or a control of
+// another kind, is a fault of the layout tables: it raises, naming the form and the name, so
+// it shows when the panel is created and not as a null used later.
+template <class T>
+T* LayoutControl(const TForm* form, const QString& name) {
+    T* control = dynamic_cast<T*>(form->FindComponent(name));
+    if (!control)
+        RaiseMissingLayoutControl(form, name);
+    return control;
 }
 
 // Creates the controls of a table on a form, owned by the form, in the table's order.

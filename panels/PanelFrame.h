@@ -49,9 +49,10 @@ protected:
     TPanelFrame(TComponent* AOwner, int number);
     // Builds the panel's controls from its layout table and hooks the frame's handlers.
     void LoadLayout(std::span<const LayoutRow> rows);
+    // The control of the panel's layout with that name and kind; raises on a miss.
     template <class T>
     T* Find(const QString& name) const {
-        return dynamic_cast<T*>(FindComponent(name));
+        return LayoutControl<T>(this, name);
     }
     template <class T>
     T* Find(const char* name) const {

@@ -1,5 +1,6 @@
 #include "platform/Control.h"
 
+#include "platform/Form.h"
 #include "platform/WinControl.h"
 
 #include <QWidget>
@@ -49,8 +50,10 @@ void TControl::SetVisible(bool visible) {
     if (visible == m_visible)
         return;
     m_visible = visible;
-    if (!IsWindowed() && m_parent && m_parent->HasWidget())
+    if (!IsWindowed() && m_parent && m_parent->HasWidget()) {
+        NotifyChanged();
         m_parent->Widget()->update(m_bounds.translated(m_parent->ClientOffset()));
+    }
     VisibleChanged();
 }
 
@@ -69,13 +72,40 @@ bool TControl::Showing() const {
 void TControl::Repaint() {
     if (!m_visible || !m_parent || !m_parent->HasWidget())
         return;
+    NotifyChanged();
     m_parent->Widget()->repaint(m_bounds.translated(m_parent->ClientOffset()));
 }
 
 void TControl::Invalidate() {
     if (!m_visible || !m_parent || !m_parent->HasWidget())
         return;
+    NotifyChanged();
     m_parent->Widget()->update(m_bounds.translated(m_parent->ClientOffset()));
+}
+
+TForm* TControl::ParentForm() const {
+    for (const TControl* control = this; control; control = control->m_parent) {
+        if (auto* form = dynamic_cast<const TForm*>(control))
+            return const_cast<TForm*>(form);
+    }
+    return nullptr;
+}
+
+void TControl::NotifyChanged() const {
+    if (IsWindowed())
+        return;
+    TForm* form = ParentForm();
+    if (!form)
+        return;
+    // The rectangle in the form's client area: up through the boxes between, each of which
+    // lies at its own place in its parent's client area, inside its own border.
+    QRect area = m_bounds.translated(m_parent->ClientOffset());
+    for (const TWinControl* box = m_parent; box && box != form; box = box->m_parent) {
+        area.translate(box->Left(), box->Top());
+        if (box->m_parent)
+            area.translate(box->m_parent->ClientOffset());
+    }
+    form->ControlChanged(const_cast<TControl*>(this), area);
 }
 
 QPoint TControl::OriginInParentWidget() const {

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 
+class TForm;
 class TWinControl;
 class TPopupMenu;
 class QPainter;
@@ -74,6 +75,9 @@ public:
     // Asks for the control's rectangle to be redrawn with the next paint.
     virtual void Invalidate();
 
+    // The form the control lies on, or null while it has none.
+    TForm* ParentForm() const;
+
     QPoint ScreenToClient(const QPoint& screen) const;
     QPoint ClientToScreen(const QPoint& client) const;
 
@@ -108,6 +112,8 @@ protected:
     // Records visibility that the window system changed, without redrawing anything.
     void SetVisibleSilently(bool visible) { m_visible = visible; }
     virtual void VisibleChanged() {}
+    // Tells the form's watchers that this windowless control is about to look different.
+    void NotifyChanged() const;
     virtual void BoundsChanged(const QRect& /*old*/) {}
 
 private:

@@ -358,6 +358,23 @@ void TForm::DoCreate() {
         OnCreate(this);
 }
 
+int TForm::WatchControls(ControlChangeWatcher watcher) {
+    const int key = m_nextWatcherKey++;
+    m_watchers.emplace_back(key, std::move(watcher));
+    return key;
+}
+
+void TForm::StopWatchingControls(int key) {
+    std::erase_if(m_watchers, [key](const auto& watcher) { return watcher.first == key; });
+}
+
+void TForm::ControlChanged(TControl* control, const QRect& area) {
+    // A copy: a watcher may stop watching, or another start, while it is told.
+    const auto watchers = m_watchers;
+    for (const auto& watcher : watchers)
+        watcher.second(control, area);
+}
+
 void TForm::MoveTo(int left, int top) {
     m_window->move(left, top);
     SetBoundsSilently(QRect(m_window->pos(), BoundsRect().size()));

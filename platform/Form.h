@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QPolygon>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 class FormWindow;
 class QMenuBar;
 class TMainMenu;
@@ -53,7 +57,8 @@ public:
     // for the main form.
     void Close();
     bool CloseQuery();
-    // Prints the client-area image as one page at its 96-dpi size.
+    // Takes the client-area image now and prints it as one page at its 96-dpi size. Returns
+    // before the print system has the job; a failure shows in the error box when it is known.
     void Print();
     // The client area painted into a picture filled with the window's colour; the window's
     // region is not applied.
@@ -66,6 +71,15 @@ public:
     // restored (the default). Switched off, they stay where they are.
     static void SetMinimizeTakesForms(bool takes);
     static bool MinimizeTakesForms();
+
+    // Tells whoever watches the form that a windowless control on it changed its look, for
+    // whatever cause: the user, a timer, a call from outside. Raised as the control asks to be
+    // redrawn, also while the form is hidden; area is in the form's client coordinates.
+    using ControlChangeWatcher = std::function<void(TControl* control, const QRect& area)>;
+    // Returns a key for StopWatchingControls; watchers are called in the order they came.
+    int WatchControls(ControlChangeWatcher watcher);
+    void StopWatchingControls(int key);
+    void ControlChanged(TControl* control, const QRect& area);
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -113,4 +127,6 @@ private:
     bool m_minimized = false;
     // Shown, but its window is off the screen while the main form is minimised.
     bool m_hiddenWithMainForm = false;
+    std::vector<std::pair<int, ControlChangeWatcher>> m_watchers;
+    int m_nextWatcherKey = 1;
 };

@@ -1,7 +1,7 @@
 // The program as a desktop user meets it: activation and the strip buttons, every mouse button,
 // the keyboard, the task bar and crisp drawing, on the real program under X with a window
 // manager.
-#include "../support/E2EHarness.h"
+#include "tests/support/E2EHarness.h"
 
 #include <QApplication>
 #include <QSet>

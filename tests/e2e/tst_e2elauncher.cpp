@@ -1,7 +1,7 @@
 // The launcher seen from outside: the real program under X, driven with xdotool, with its
 // settings folder, the desktop's URL opener and the sound server of the test's own.
-#include "../support/E2EHarness.h"
-#include "../support/PulseSink.h"
+#include "tests/support/E2EHarness.h"
+#include "tests/support/PulseSink.h"
 
 #include "BuildSettings.h"
 

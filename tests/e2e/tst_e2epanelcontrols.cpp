@@ -1,6 +1,6 @@
 // The live controls on the panels seen from outside: the random light show, a knob driving
 // its lamp and the turning twin circles, in the real program under X.
-#include "../support/E2EHarness.h"
+#include "tests/support/E2EHarness.h"
 
 #include <QApplication>
 

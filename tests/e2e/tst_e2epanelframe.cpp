@@ -1,6 +1,6 @@
 // The panel window frame seen from outside: the real program under X, driven with xdotool
 // and checked on the screen and in the print queue's output.
-#include "../support/E2EHarness.h"
+#include "tests/support/E2EHarness.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

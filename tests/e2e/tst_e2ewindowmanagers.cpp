@@ -1,7 +1,7 @@
 // Minimising and restoring the launcher under the window managers of the common desktops, each
 // on an X display of its own: the shown panels leave the screen with the launcher and come back
 // where they were, behind the launcher, which is active again.
-#include "../support/E2EHarness.h"
+#include "tests/support/E2EHarness.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
