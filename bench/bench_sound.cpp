@@ -1,12 +1,17 @@
-// How long sndPlaySound takes to return when it starts and stops the hum, and how much CPU
-// looping a hum costs, in this process and in the sound server, for sounds from one sample to a
-// minute long: the cost per second of looping should not depend on the sound's length.
-//   bench_sound [--repeat N] [--seconds S] [--rounds R] [--server-pid PID] [FILE.wav]
-// Without a file it loops tones of its own (1 sample, 10 ms, 1 s, 60 s), each for S seconds
-// (default 10), R times (default 1), after an idle round that shows the server's cost without a
-// stream. PULSE_SERVER picks the sound server; its pid is read from --server-pid or, for a server
-// that scripts/pulse-start.sh started, from pulse.pid beside its socket. CPU is CPU time (user +
-// system) over wall time, so other work on the machine disturbs it little.
+// How long sndPlaySound takes to return when it starts and stops the hum, how much CPU looping
+// a hum costs, in this process and in the sound server, for sounds from one sample to a minute
+// long (the cost per second of looping should not depend on the sound's length), and how soon
+// a stop is heard.
+//   bench_sound [--repeat N] [--seconds S] [--rounds R] [--stops K] [--server-pid PID] [FILE.wav]
+// Without a file it loops stereo 44.1 kHz tones of its own (1 sample, 10 ms, 1 s, 60 s), each for
+// S seconds (default 10), R times (default 1), after an idle round that shows the server's cost
+// without a stream. The sound goes to a null sink of the benchmark's own with no recorder
+// attached, as a desktop's sink has none. Then a recorder is attached and the 1 s tone (or the
+// file) is stopped K times (default 20); the stop latency is the time from the stop call to the
+// last sound in the recording. PULSE_SERVER picks the sound server; its pid is read from
+// --server-pid or, for a server that scripts/pulse-start.sh started, from pulse.pid beside its
+// socket. CPU is CPU time (user + system) over wall time, so other work on the machine disturbs
+// it little.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "platform/SoundPlayer.h"
+#include "support/PulseSink.h"
 
 namespace {
 
@@ -31,6 +37,7 @@ struct Options {
     int repeat = 1000;
     int seconds = 10;
     int rounds = 1;
+    int stops = 20;
     long serverPid = 0;
     QString file;
 };
@@ -40,32 +47,37 @@ struct Sound {
     QString path;
 };
 
+// A stereo sine at 44.1 kHz.
 bool writeTone(const QString& path, sf_count_t frames) {
     SF_INFO info{};
     info.samplerate = 44100;
-    info.channels = 1;
+    info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (file == nullptr)
         return false;
-    std::vector<float> samples(static_cast<std::size_t>(frames));
+    std::vector<float> samples(static_cast<std::size_t>(frames) * 2);
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(0.5 * std::sin(2 * M_PI * 440.0 * double(i) / 44100.0));
+        samples[i] = float(0.5 * std::sin(2 * M_PI * 440.0 * double(i / 2) / 44100.0));
     const sf_count_t written = sf_writef_float(file, samples.data(), frames);
     sf_close(file);
     return written == frames;
 }
 
-void waitForWorkers() {
-    while (SoundPlayer::instance().runningWorkers() > 0)
+void waitUntilQuiet() {
+    while (!SoundPlayer::instance().idle())
         QThread::msleep(1);
 }
 
-void report(const char* what, std::vector<double> micros) {
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double share) { return micros[std::size_t(share * double(micros.size() - 1))]; };
-    std::printf("%-5s n=%zu  min %.1f us  median %.1f us  p99 %.1f us  max %.1f us\n", what,
-                micros.size(), micros.front(), at(0.5), at(0.99), micros.back());
+void report(const char* what, std::vector<double> values, const char* unit = "us") {
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    auto at = [&](double share) { return values[std::size_t(share * double(values.size() - 1))]; };
+    std::printf("%-5s n=%zu  min %.1f %s  median %.1f %s  p99 %.1f %s  max %.1f %s\n", what,
+                values.size(), values.front(), unit, at(0.5), unit, at(0.99), unit, values.back(),
+                unit);
+    std::fflush(stdout);
 }
 
 double ownCpuSeconds() {
@@ -114,7 +126,7 @@ void measureReturnTimes(const QByteArray& name, int repeat) {
         timer.start();
         sndPlaySound(nullptr, SND_ASYNC);
         stops.push_back(double(timer.nsecsElapsed()) / 1000.0);
-        waitForWorkers();
+        waitUntilQuiet();
     }
     report("play", plays);
     report("stop", stops);
@@ -135,7 +147,7 @@ void measureLoop(const Sound& sound, const Options& options) {
     const double own = ownCpuSeconds() - ownBefore;
     const double serverAfter = processCpuSeconds(options.serverPid);
     sndPlaySound(nullptr, SND_ASYNC);
-    waitForWorkers();
+    waitUntilQuiet();
     std::printf("loop %-9s %.1f s: program %5.2f %% of a core", qPrintable(sound.label), wall,
                 100.0 * own / wall);
     if (serverBefore >= 0 && serverAfter >= 0)
@@ -144,6 +156,58 @@ void measureLoop(const Sound& sound, const Options& options) {
                     100.0 * (own + serverAfter - serverBefore) / wall);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// Takes in what the recorder delivers for the given time, noting each arrival at once.
+void recordFor(PulseSink& sink, int milliseconds) {
+    const qint64 end = PulseSink::clock() + qint64(milliseconds) * 1'000'000;
+    while (PulseSink::clock() < end)
+        sink.waitForSamples(5);
+}
+
+// Loops the sound, stops it once it has been heard for a while, and returns how long after the
+// stop call the last sound was recorded, in ms; negative when nothing was heard.
+double stopLatency(PulseSink& sink, const QByteArray& path) {
+    const qsizetype played = sink.position();
+    sndPlaySound(path.constData(), SND_ASYNC | SND_LOOP);
+    const qint64 giveUp = PulseSink::clock() + 10'000'000'000;
+    qsizetype first = -1;
+    while (PulseSink::clock() < giveUp &&
+           (first < 0 || sink.position() - first < PulseSink::samplesFor(1200))) {
+        sink.waitForSamples(5);
+        first = sink.firstSound(played, sink.position());
+    }
+    if (first < 0)
+        return -1;
+    const qint64 stopped = PulseSink::clock();
+    sndPlaySound(nullptr, SND_ASYNC);
+    recordFor(sink, 500);
+    waitUntilQuiet();
+    const qsizetype at = sink.positionAt(stopped);
+    const qsizetype last = sink.lastSound(first, sink.position());
+    return double(last - at) * 1000.0 / PulseSink::sampleRate;
+}
+
+void measureStopLatency(PulseSink& sink, const QByteArray& path, int stops) {
+    QString error;
+    if (stops == 0)
+        return;
+    // A recorder of 2 ms latency keeps the sink from rendering more than that ahead of time,
+    // which the recording's clock could not tell from a late stop.
+    if (!sink.record(&error, 2)) {
+        std::printf("stop latency not measured: %s\n", qPrintable(error));
+        return;
+    }
+    std::vector<double> latencies;
+    for (int i = 0; i < stops; ++i) {
+        const double latency = stopLatency(sink, path);
+        if (latency < -100) {
+            std::printf("stop latency not measured: nothing was heard\n");
+            return;
+        }
+        latencies.push_back(latency);
+    }
+    report("stop heard", latencies, "ms");
 }
 
 Options parseOptions(QStringList arguments) {
@@ -157,6 +221,8 @@ Options parseOptions(QStringList arguments) {
             options.seconds = std::max(1, arguments.takeFirst().toInt());
         else if (argument == u"--rounds" && valued)
             options.rounds = std::max(1, arguments.takeFirst().toInt());
+        else if (argument == u"--stops" && valued)
+            options.stops = std::max(0, arguments.takeFirst().toInt());
         else if (argument == u"--server-pid" && valued)
             options.serverPid = arguments.takeFirst().toLong();
         else
@@ -198,6 +264,13 @@ int main(int argc, char** argv) {
     if (sounds.empty())
         return 1;
 
+    // The sound goes to a sink of our own on the server, recorded only at the end.
+    PulseSink sink;
+    QString error;
+    if (!sink.load(&error)) {
+        std::fprintf(stderr, "no sound server: %s\n", qPrintable(error));
+        return 1;
+    }
     if (options.repeat > 0)
         measureReturnTimes(QFile::encodeName(sounds.back().path), options.repeat);
     if (options.serverPid <= 0)
@@ -207,6 +280,8 @@ int main(int argc, char** argv) {
         for (const Sound& sound : sounds)
             measureLoop(sound, options);
     }
-    waitForWorkers();
+    waitUntilQuiet();
+    const Sound& stopped = sounds.size() > 2 ? sounds[2] : sounds.front();
+    measureStopLatency(sink, QFile::encodeName(stopped.path), options.stops);
     return 0;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 inline constexpr unsigned SND_SYNC = 0;
 inline constexpr unsigned SND_ASYNC = 1;
@@ -15,27 +20,39 @@ inline constexpr unsigned SND_LOOP = 8;
 // The result is false only when the name does not lead to a regular file.
 bool sndPlaySound(const char* name, unsigned flags);
 
-// What the player shares with its workers; defined beside the player.
-struct SoundPlayerShared;
+class PulseOutput;
 
-// The one background player behind sndPlaySound. Each play runs on a worker thread of its own
-// that decodes the file with libsndfile and feeds the sound server through libpulse-simple.
-// The caller never waits for a worker: a newer request makes the older worker stale, and a stale
-// worker flushes its stream and ends at its next write, however long the server takes.
-// The stream carries the application's title (or, without one, its name) as its client name.
+// The background player behind sndPlaySound. The caller only leaves its request and returns; one
+// worker thread takes the newest request, decodes the file with libsndfile and hands the sound
+// to the sound server through libpulse's asynchronous API (PulseOutput). A newer request makes
+// an older one stale, even halfway through decoding it, and a new play or a stop silences the
+// sound that plays before anything else. Each stream carries the application's title (or,
+// without one, its name) as its application name.
 class SoundPlayer {
 public:
+    // A null server or sink leaves the choice to the client library, as the program's own player
+    // does: the environment, the client configuration, the server's default sink.
+    explicit SoundPlayer(QByteArray server = {}, QByteArray sink = {});
+    // Stops the sound and ends the player's threads.
+    ~SoundPlayer();
+    SoundPlayer(const SoundPlayer&) = delete;
+    SoundPlayer& operator=(const SoundPlayer&) = delete;
+
+    // The player of sndPlaySound, alive until the program ends.
     static SoundPlayer& instance();
 
     bool play(const QByteArray& path, bool loop);
     void stop();
 
-    // Workers still alive, stale ones included; tests wait for this to reach zero before they
-    // change the environment that libpulse reads.
-    int runningWorkers() const;
+    // A request waits for the worker or is being worked on.
+    bool busy() const;
+    // Not busy, and no sound waits for the server or plays.
+    bool idle() const;
+    // How often the player began to connect to the sound server.
+    int connectionAttempts() const;
 
-    // One play as the worker sees it: taken on the caller's thread, so the worker reads nothing
-    // of the application.
+    // One request as the worker sees it: taken on the caller's thread, so the worker reads nothing
+    // of the application. A null path stops.
     struct Request {
         QByteArray path;
         QByteArray clientName;
@@ -44,9 +61,22 @@ public:
     };
 
 private:
-    SoundPlayer();
-    static void run(std::shared_ptr<SoundPlayerShared> shared, Request request);
+    bool post(Request request);
+    void work();
+    void handle(const Request& request);
+    bool stale(const Request& request) const;
 
-    // Workers hold their own reference, so a worker that outlives the player stays valid.
-    std::shared_ptr<SoundPlayerShared> m_shared;
+    const QByteArray m_server;
+    const QByteArray m_sink;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Request> m_request;  // the newest request, not yet taken by the worker
+    // Of the newest request; read by the worker without the lock, so that its checks between
+    // decoded blocks never hold up a caller.
+    std::atomic<std::uint64_t> m_generation{0};
+    bool m_working = false;
+    bool m_quit = false;
+    std::unique_ptr<PulseOutput> m_output;  // made by the worker for the first play
+    std::thread m_worker;                   // started with the first play
 };

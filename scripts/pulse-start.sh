@@ -8,7 +8,11 @@ mkdir -p "$dir/home" "$dir/runtime" "$dir/config"
 chmod 700 "$dir/runtime"
 dir=$(cd "$dir" && pwd)
 
-HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config" \
+# The server stays off any session bus: with none given and an X display at hand, D-Bus would
+# autolaunch one shared bus, and a second private server would stop there because the first
+# already holds its name.
+env -u DISPLAY DBUS_SESSION_BUS_ADDRESS=disabled: \
+    HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config" \
     pulseaudio --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit=yes \
     --use-pid-file=no --disable-shm=yes -n \
     --load="module-null-sink sink_name=nullsink" \

@@ -2,6 +2,7 @@
 // the exit question, the sound path and the About box.
 
 #include "support/ConsoleFixture.h"
+#include "support/PulseSink.h"
 
 #include "panels/PanelGeometry.h"
 #include "panels/Panels.h"
@@ -16,6 +17,8 @@
 #include "platform/Timer.h"
 #include "shell/Main.h"
 
+#include <QAbstractItemView>
+#include <QDataStream>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <optional>
 
 class LauncherTest : public QObject {
@@ -57,6 +61,7 @@ private slots:
     void playBufferRefusesOverlongPaths();
     void soundOnTogglesTheCheckMark();
     void aboutShowsTheVersionText();
+    void getSoundKeepsThePlayingHum();
 
 private:
     std::optional<QTemporaryDir> m_config;
@@ -522,6 +527,82 @@ void LauncherTest::aboutShowsTheVersionText() {
     QVERIFY(text.contains(QStringLiteral("\r\rDate: 05/27/1999\r\r")));
     QVERIFY(!text.contains(QLatin1Char('\n')));
     QVERIFY(text.endsWith(QStringLiteral("Press \"OK\" to continue.")));
+}
+
+// A 0.4 s 440 Hz tone (silence at amplitude 0) as 16-bit mono PCM WAV.
+static bool writeHum(const QString& path, double amplitude) {
+    constexpr int rate = 48000;
+    constexpr int frames = rate * 4 / 10;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + frames * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2)
+        << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(frames * 2);
+    for (int i = 0; i < frames; ++i)
+        out << qint16(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 440 * i / rate)));
+    return out.status() == QDataStream::Ok;
+}
+
+// Get Sound while the hum plays changes only the path: the old hum goes on, with its check
+// mark, until Sound On is chosen off and on again, which plays the new file (silence here).
+// Heard on a null sink of the case's own; the recording lags the server by less than half a
+// second, so each check looks at the second half of a second's recording.
+void LauncherTest::getSoundKeepsThePlayingHum() {
+    if (PulseSink::serverAddress().isEmpty()) {
+        if (PulseSink::servicesRequired())
+            QFAIL("a sound server is required");
+        QSKIP("no sound server (start one, set PULSE_SERVER)");
+    }
+    PulseSink sink;
+    QString error;
+    QVERIFY2(sink.start(&error), qPrintable(error));
+    const QString oldHum = m_config->filePath(QStringLiteral("old-hum.wav"));
+    const QString newHum = m_config->filePath(QStringLiteral("new-hum.wav"));
+    QVERIFY(writeHum(oldHum, 0.5));
+    QVERIFY(writeHum(newHum, 0.0));
+    auto heardInLastHalfOfASecond = [&] {
+        const qsizetype start = sink.position();
+        if (!QTest::qWaitFor([&] { return sink.position() >= start + PulseSink::samplesFor(1000); },
+                             10000))
+            return -1;
+        return sink.firstSound(start + PulseSink::samplesFor(500), sink.position()) >= 0 ? 1 : 0;
+    };
+    m_console->showLauncher();
+    TMenuItem* soundOn = MainForm->MenuItem_Sound_SoundOn;
+    auto silence = qScopeGuard([&] {
+        if (soundOn->Checked())
+            soundOn->Action()->trigger();
+    });
+
+    MainForm->OpenDialogSoundFile.FileName = oldHum;
+    soundOn->Action()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.firstSound(0, sink.position()) >= 0, 10000);
+
+    answerNextModal([&](QWidget* dialog) {
+        // The dialog opens with the old file selected in its list, as a user would find it;
+        // the user's click elsewhere clears that before the new name is typed.
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+            view->clearSelection();
+        chooseFile(dialog, newHum);
+    });
+    MainForm->MenuItem_Sound_GetSound->Action()->trigger();
+    QCOMPARE(MainForm->OpenDialogSoundFile.FileName, newHum);
+    QVERIFY(soundOn->Checked());
+    QCOMPARE(heardInLastHalfOfASecond(), 1);
+
+    soundOn->Action()->trigger();
+    soundOn->Action()->trigger();
+    QVERIFY(soundOn->Checked());
+    QTRY_COMPARE_WITH_TIMEOUT(sink.streamCount(), 1, 10000);
+    QCOMPARE(heardInLastHalfOfASecond(), 0);
+    QCOMPARE(sink.streamCount(), 1);
 }
 
 QTEST_MAIN(LauncherTest)

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -35,7 +37,7 @@ bool PulseSink::servicesRequired() {
     return qEnvironmentVariable("KELVOR_REQUIRE_SERVICES") == u"1";
 }
 
-bool PulseSink::start(QString* error) {
+bool PulseSink::load(QString* error) {
     m_sinkName = QStringLiteral("kelvor_test_%1").arg(QCoreApplication::applicationPid());
     if (!runPactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                    QStringLiteral("sink_name=") + m_sinkName},
@@ -45,11 +47,14 @@ bool PulseSink::start(QString* error) {
         return false;
     }
     qputenv("PULSE_SINK", m_sinkName.toUtf8());
+    return true;
+}
 
+bool PulseSink::record(QString* error, int latencyMs) {
     m_recorder.setProcessChannelMode(QProcess::SeparateChannels);
     m_recorder.start(QStringLiteral("parec"),
                      {QStringLiteral("-d"), m_sinkName + QStringLiteral(".monitor"),
-                      QStringLiteral("--latency-msec=20"), QStringLiteral("--raw"),
+                      QStringLiteral("--latency-msec=%1").arg(latencyMs), QStringLiteral("--raw"),
                       QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
                       QStringLiteral("--rate=%1").arg(sampleRate)});
     if (!m_recorder.waitForStarted(5000)) {
@@ -121,16 +126,39 @@ QStringList PulseSink::streamApplicationNames() {
     return names;
 }
 
+qint64 PulseSink::clock() {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.nsecsElapsed();
+}
+
 const QVector<qint16>& PulseSink::samples() {
     m_pending += m_recorder.readAllStandardOutput();
     const qsizetype whole = m_pending.size() / 2;
     if (whole == 0)
         return m_samples;
+    const qint64 now = clock();
     const qsizetype old = m_samples.size();
     m_samples.resize(old + whole);
     std::memcpy(m_samples.data() + old, m_pending.constData(), static_cast<size_t>(whole) * 2);
     m_pending.remove(0, whole * 2);
+    const qint64 start = now - qint64(m_samples.size()) * 1'000'000'000 / sampleRate;
+    m_earliestStart = std::min(m_earliestStart, start);
     return m_samples;
+}
+
+void PulseSink::waitForSamples(int milliseconds) {
+    m_recorder.waitForReadyRead(milliseconds);
+    samples();
+}
+
+qsizetype PulseSink::positionAt(qint64 nanoseconds) const {
+    if (m_earliestStart == std::numeric_limits<qint64>::max())
+        return -1;
+    return qsizetype((nanoseconds - m_earliestStart) * sampleRate / 1'000'000'000);
 }
 
 qsizetype PulseSink::firstSound(qsizetype from, qsizetype to) {
@@ -160,4 +188,30 @@ qsizetype PulseSink::longestSilence(qsizetype from, qsizetype to) {
         longest = std::max(longest, run);
     }
     return longest;
+}
+
+qsizetype PulseSink::audibleSamples(qsizetype from, qsizetype to, qsizetype shortestGap) {
+    to = std::min(to, m_samples.size());
+    qsizetype audible = 0;
+    qsizetype run = 0;
+    bool heard = false;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to; ++i) {
+        if (silent(m_samples[i])) {
+            ++run;
+            continue;
+        }
+        // A short silence between two sounds belongs to the sound.
+        audible += 1 + (heard && run < shortestGap ? run : 0);
+        heard = true;
+        run = 0;
+    }
+    return audible;
+}
+
+int PulseSink::largestStep(qsizetype from, qsizetype to) {
+    to = std::min(to, m_samples.size());
+    int largest = 0;
+    for (qsizetype i = std::max<qsizetype>(from, 0) + 1; i < to; ++i)
+        largest = std::max(largest, std::abs(int(m_samples[i]) - int(m_samples[i - 1])));
+    return largest;
 }
