@@ -1,12 +1,15 @@
 // Where the console view puts the six panels: round a hexagon, narrow sides inward, Panel One
 // at the bottom and the others clockwise on screen; fitted into a view; the panel under a
-// point; the whole-number multiple the pictures are drawn at.
+// point and back onto the control there; the whole-number multiple the pictures are drawn at.
 #include "panels/PanelGeometry.h"
+#include "panels/Panels.h"
+#include "tests/support/PanelProgram.h"
 #include "view/RingGeometry.h"
 
 #include <QLineF>
 #include <QtTest>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -38,6 +41,15 @@ private slots:
     void panelUnderAPoint();
     void pixelMultiple_data();
     void pixelMultiple();
+    void pointOnAControlMapsOntoIt_data();
+    void pointOnAControlMapsOntoIt();
+
+    void cleanupTestCase() { m_program.reset(); }
+
+private:
+    TPanelFrame* panel(int number) const { return PanelProgram::panel(number); }
+
+    std::unique_ptr<PanelProgram> m_program;
 };
 
 void TestRing::cornersLandOnTheRing_data() {
@@ -165,5 +177,39 @@ void TestRing::pixelMultiple() {
     QCOMPARE(Ring::PixelMultiple(scale), multiple);
 }
 
-QTEST_GUILESS_MAIN(TestRing)
+void TestRing::pointOnAControlMapsOntoIt_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Panel One, a lamp at the bottom") << 1 << "YellowLight1";
+    QTest::newRow("Panel Three, the switch") << 3 << "SmallSwitch1";
+    QTest::newRow("Panel Four, upside down: a lamp") << 4 << "YellowLight6";
+    QTest::newRow("Panel Six, the lamp its far-left knob drives") << 6 << "YellowLight_TopLeft";
+    QTest::newRow("Panel Two, a lever") << 2 << "Lever1";
+}
+
+void TestRing::pointOnAControlMapsOntoIt() {
+    if (!m_program)
+        m_program = std::make_unique<PanelProgram>();
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    const Ring::Placement placement = Ring::Fit(QSizeF(1280, 1024));
+    auto* control = dynamic_cast<TControl*>(panel(number)->FindComponent(name));
+    QVERIFY(control);
+    const QRect bounds = control->BoundsRect();
+    // The middle and a point near each corner, a whole view pixel apart from the edge.
+    const QList<QPointF> points{QPointF(bounds.center()) + QPointF(0.5, 0.5),
+                                QPointF(bounds.topLeft()) + QPointF(2, 2),
+                                QPointF(bounds.bottomRight()) - QPointF(1, 1)};
+    for (QPointF point : points) {
+        const QPointF inView = placement.panelToView[number - 1].map(point);
+        const QPoint pixel(static_cast<int>(inView.x()), static_cast<int>(inView.y()));
+        QCOMPARE(Ring::PanelAt(placement, pixel + QPointF(0.5, 0.5)), number - 1);
+        const QPointF back = placement.viewToPanel[number - 1].map(pixel + QPointF(0.5, 0.5));
+        const QPoint onPanel(static_cast<int>(std::floor(back.x())),
+                             static_cast<int>(std::floor(back.y())));
+        QCOMPARE(panel(number)->ControlAtPos(onPanel), control);
+    }
+}
+
+QTEST_MAIN(TestRing)
 #include "tst_ring.moc"
