@@ -137,6 +137,28 @@ TWinControl* TForm::ActiveControl() const {
     return nullptr;
 }
 
+TWindowState TForm::WindowState() const {
+    return m_window->isMinimized() ? TWindowState::wsMinimized : TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+    const Qt::WindowStates now = m_window->windowState();
+    m_window->setWindowState(state == TWindowState::wsMinimized ? now | Qt::WindowMinimized
+                                                                : now & ~Qt::WindowMinimized);
+}
+
+void TForm::SetWindowLayer(TWindowLayer layer) {
+    const bool visible = m_window->isVisible();
+    m_window->setWindowFlag(Qt::WindowStaysOnTopHint, layer == TWindowLayer::Above);
+    m_window->setWindowFlag(Qt::WindowStaysOnBottomHint, layer == TWindowLayer::Below);
+    if (visible)
+        m_window->show();
+}
+
+void TForm::SetPopupParent(TForm* parent) {
+    m_window->setOwner(parent->m_window);
+}
+
 void TForm::SetWindowRgn(const QPolygon& polygon) {
     m_window->setMask(QRegion(polygon, Qt::OddEvenFill));
 }

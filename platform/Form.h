@@ -15,6 +15,9 @@ class QMenuBar;
 class TMainMenu;
 
 enum class TFormBorderStyle { bsNone, bsSizeable };
+enum class TWindowState { wsNormal, wsMinimized };
+// Where the window system keeps a window among the desktop's other windows.
+enum class TWindowLayer { Normal, Above, Below };
 
 // A top-level window. Its client area holds the controls; a main menu sits above it.
 class TForm : public TWinControl {
@@ -46,6 +49,12 @@ public:
     void SetKeyPreview(bool preview) { m_keyPreview = preview; }
     // The control of this window that holds the focus, or null.
     TWinControl* ActiveControl() const;
+
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
+    void SetWindowLayer(TWindowLayer layer);
+    // Keeps the window above parent, as a dialog stays above its owner, wherever the focus goes.
+    void SetPopupParent(TForm* parent);
 
     // Cuts the window to a polygon (alternate fill); outside it nothing is drawn or clicked.
     void SetWindowRgn(const QPolygon& polygon);

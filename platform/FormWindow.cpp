@@ -65,8 +65,12 @@ bool FormWindow::event(QEvent* event) {
     if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
         watchKeys();
     // Qt maps the window after the show event.
-    if (event->type() == QEvent::Show && !isMinimized())
+    if (event->type() == QEvent::Show && !isMinimized()) {
         applyTaskBarEntry();
+        // Qt clears the owner of an ordinary window as it maps it: name it once it is mapped.
+        if (m_owner)
+            QMetaObject::invokeMethod(this, &FormWindow::applyOwner, Qt::QueuedConnection);
+    }
     return QWidget::event(event);
 }
 
@@ -78,6 +82,25 @@ void FormWindow::applyTaskBarEntry() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 && x11->connection())
         keepOutOfTaskBar(x11->connection(), static_cast<xcb_window_t>(winId()));
+}
+
+void FormWindow::setOwner(QWidget* owner) {
+    m_owner = owner;
+    if (isVisible())
+        applyOwner();
+}
+
+void FormWindow::applyOwner() {
+    // Qt names an owner only for dialogs and tool windows; a form stays an ordinary window that
+    // the window system keeps above its owner.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!m_owner || !x11 || !x11->connection())
+        return;
+    const auto owner = static_cast<xcb_window_t>(m_owner->winId());
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &owner);
+    xcb_flush(x11->connection());
 }
 
 void FormWindow::moveEvent(QMoveEvent* event) {

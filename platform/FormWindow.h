@@ -12,6 +12,8 @@ public:
     explicit FormWindow(TForm* form);
     TForm* form() const { return m_form; }
     void watchKeys();
+    // Keeps this window above owner (the window system's transient-for), from its next showing.
+    void setOwner(QWidget* owner);
 
 protected:
     bool event(QEvent* event) override;
@@ -22,7 +24,9 @@ protected:
 
 private:
     void applyTaskBarEntry();
+    void applyOwner();
 
     TForm* m_form;
     bool m_watchingKeys = false;
+    QWidget* m_owner = nullptr;
 };

@@ -2,60 +2,81 @@
 #include "platform/Application.h"
 #include "shell/Console.h"
 #include "shell/DisplayProbe.h"
+#include "shell/StartPlan.h"
+#include "shell/StartUp.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
 
-void printHelp() {
-    std::printf(
-        "Usage: kelvor-console [OPTION]...\n"
-        "The KELVOR Console Simulator: the six panels of the KELVOR main control console,\n"
-        "with lamps, sliders, levers, a switch, a random light show and a looping hum.\n"
-        "\n"
-        "  -h, --help     show this help and exit\n"
-        "  -v, --version  show the version and exit\n"
-        "\n"
-        "Qt's own options (such as -platform) are accepted as well.\n");
+// Problems with the command line: one line, and the status that says so.
+constexpr int usageStatus = 2;
+
+int refuse(const QString& problem) {
+    std::fprintf(stderr, "kelvor-console: %s\n", qPrintable(problem));
+    return usageStatus;
+}
+
+// What the plan names outside the program, checked before anything is shown.
+QString fileProblem(const StartPlan& plan) {
+    if (!plan.humFile.isEmpty() && !QFileInfo(plan.humFile).isFile())
+        return QStringLiteral("--hum-file: '%1' is no file").arg(plan.humFile);
+    return {};
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            printHelp();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StartPlanOutcome outcome = ParseStartPlan(arguments);
+    switch (outcome.action) {
+        case StartPlanOutcome::Action::Help:
+        case StartPlanOutcome::Action::Version:
+            std::fputs(qPrintable(outcome.text), stdout);
             return 0;
-        }
-        if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "-v")) {
-            std::printf("kelvor-console %s\n", KELVOR_VERSION_STRING);
-            return 0;
-        }
+        case StartPlanOutcome::Action::Refuse:
+            return refuse(outcome.text);
+        case StartPlanOutcome::Action::Run:
+            break;
     }
+    const StartPlan& plan = outcome.plan;
+    if (const QString problem = fileProblem(plan); !problem.isEmpty())
+        return refuse(problem);
+
     // The console places and moves its own windows, which a Wayland desktop does not allow a
     // client to do, so it runs through the desktop's X server unless the user chose otherwise.
-    if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
+        plan.qtPlatform.isEmpty())
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (const std::string problem = DisplayProblem(); !problem.empty()) {
-        std::fprintf(stderr, "kelvor-console: %s\n", problem.c_str());
-        return 1;
+    // A platform or display chosen on the command line is Qt's to open and to report on.
+    if (plan.qtPlatform.isEmpty() && plan.qtDisplay.isEmpty()) {
+        if (const std::string problem = DisplayProblem(); !problem.empty()) {
+            std::fprintf(stderr, "kelvor-console: %s\n", problem.c_str());
+            return 1;
+        }
     }
 
     TApplication::PrepareScaling();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvor-console"));
-    QApplication::setApplicationVersion(QStringLiteral(KELVOR_VERSION_STRING));
+    QApplication::setApplicationVersion(QString::fromLatin1(KELVOR_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvor-console"));
+    if (!plan.screen.isEmpty() && !StartUp::FindScreen(plan.screen)) {
+        return refuse(QStringLiteral("--screen: no screen is named '%1' (screens: %2)")
+                          .arg(plan.screen, StartUp::ScreenNames()));
+    }
 
     TApplication application;
+    StartUp startUp(plan);
     CreateConsoleForms();
+    startUp.Prepare();
     Application->Run();
+    startUp.Finish();
     return 0;
 }

@@ -1,0 +1,34 @@
+#include "shell/Stage.h"
+
+#include "shell/ScreenSaverInhibitor.h"
+#include "shell/StageWatch.h"
+
+#include <QScreen>
+#include <QWidget>
+
+TStage::TStage(TComponent* AOwner, QScreen* screen)
+    : TForm(AOwner), m_screen(screen), m_watch(std::make_unique<StageWatch>()) {
+    SetName(QStringLiteral("Stage"));
+    SetCaption(QStringLiteral("KELVOR Console Stage"));
+    SetBorderStyle(TFormBorderStyle::bsNone);
+    SetColor(clBlack);
+    m_watch->watch(this);
+}
+
+TStage::~TStage() = default;
+
+void TStage::Open() {
+    const QRect area = m_screen->geometry();
+    SetClientSize(area.width(), area.height());
+    MoveTo(area.left(), area.top());
+    Window()->setScreen(m_screen);
+    Window()->setWindowState(Qt::WindowFullScreen);
+    Show();
+    m_inhibitor = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("kelvor-console"),
+                                                         QStringLiteral("The console is on stage"));
+}
+
+void TStage::Hold(TForm* form) {
+    form->SetPopupParent(this);
+    m_watch->watch(form);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Form.h"
+
+#include <memory>
+
+class QScreen;
+class ScreenSaverInhibitor;
+class StageWatch;
+
+// The stage: a plain black window filling one screen under the panels, with no task-bar entry.
+// While it is up the pointer hides when idle over it and the panels, Ctrl+Q there asks to exit,
+// and the screen saver is held off.
+class TStage : public TForm {
+public:
+    TStage(TComponent* AOwner, QScreen* screen);
+    ~TStage() override;
+    KELVOR_CLASS_NAME(TStage)
+
+    // Covers the screen and comes up; the windows given later stay above it.
+    void Open();
+    // Keeps a form above the stage and lets it share the stage's pointer and keys.
+    void Hold(TForm* form);
+
+private:
+    QScreen* m_screen;
+    std::unique_ptr<StageWatch> m_watch;
+    std::unique_ptr<ScreenSaverInhibitor> m_inhibitor;
+};

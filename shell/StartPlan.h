@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Where the shown panels go at start.
+enum class PanelArrangement { Stack, Grid, Saved };
+// Whether the panels are kept above or below the other windows of the desktop.
+enum class PanelLayer { Normal, Above, Below };
+
+// A network end point as given on the command line; the host is kept as written.
+struct NetworkEndpoint {
+    QString host;
+    std::uint16_t port = 0;
+    bool operator==(const NetworkEndpoint&) const = default;
+};
+
+// What the command line asks of one run. Without options every member keeps its default, and
+// the program starts as it always has.
+struct StartPlan {
+    // Panel numbers 1 to 6 in ring order; empty when no panel is asked for.
+    std::vector<int> show;
+    bool showGiven = false;
+    std::optional<PanelArrangement> arrange;
+    // Qt's name of the screen; empty for the primary screen.
+    QString screen;
+    bool lights = false;
+    // Panel Four's twin-circle mode as its menu numbers it (0 to 3 rotating, 4 off).
+    std::optional<std::uint8_t> circles;
+    bool hum = false;
+    QString humFile;
+    PanelLayer layer = PanelLayer::Normal;
+    bool remember = false;
+    bool stage = false;
+
+    // Show control.
+    std::optional<NetworkEndpoint> osc;
+    std::vector<NetworkEndpoint> oscReplies;
+    // The console in one window.
+    bool view = false;
+    std::optional<std::uint32_t> windowId;
+    bool root = false;
+
+    // Qt's own options, kept so that start-up knows a platform or display was chosen.
+    QString qtPlatform;
+    QString qtDisplay;
+
+    // The arrangement in force: a stage lays its panels out as a grid unless told otherwise.
+    PanelArrangement arrangement() const {
+        return arrange.value_or(stage ? PanelArrangement::Grid : PanelArrangement::Stack);
+    }
+};
+
+// The outcome of reading the command line: run with the plan, print a text and end, or refuse.
+struct StartPlanOutcome {
+    enum class Action { Run, Help, Version, Refuse };
+    Action action = Action::Run;
+    StartPlan plan;
+    // The help or version text, or the one line that names the problem.
+    QString text;
+};
+
+// Reads the arguments (the program's name first) into a plan. Pure: it looks at no file,
+// screen or environment.
+StartPlanOutcome ParseStartPlan(const QStringList& arguments);
+
+// The twin-circle mode for a --circles value ("cw,ccw"), or nothing for any other text.
+std::optional<std::uint8_t> TwinCirclesModeFromText(const QString& text);

@@ -1,0 +1,205 @@
+#include "shell/StartUp.h"
+
+#include "panels/Panels.h"
+#include "platform/Application.h"
+#include "platform/Menus.h"
+#include "shell/Main.h"
+#include "shell/Places.h"
+#include "shell/QuitSignals.h"
+#include "shell/Stage.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+ScreenArea areaOf(const QScreen* screen) {
+    return {screen->name(), screen->geometry(), screen->availableGeometry()};
+}
+
+void movePanel(int number, QPoint place) {
+    PanelByNumber(number)->MoveTo(place.x(), place.y());
+}
+
+TMenuItem* twinCirclesItem(std::uint8_t mode) {
+    TMenuItem* const items[] = {FormPanel4->MenuItem_Popup_Clockwise_Clockwise,
+                                FormPanel4->MenuItem_Popup_CounterClockwise_CounterClockwise,
+                                FormPanel4->MenuItem_Popup_Clockwise_CounterClockwise,
+                                FormPanel4->MenuItem_Popup_CounterClockwise_Clockwise,
+                                FormPanel4->MenuItem_Popup_Off};
+    return items[mode];
+}
+
+// Whether the plan asks for anything once the message loop runs.
+bool hasWork(const StartPlan& plan) {
+    return !plan.show.empty() || plan.arrange || !plan.screen.isEmpty() || plan.lights ||
+           plan.circles || plan.hum || !plan.humFile.isEmpty() ||
+           plan.layer != PanelLayer::Normal || plan.stage;
+}
+
+}  // namespace
+
+StartUp::StartUp(const StartPlan& plan) : m_plan(plan) {}
+
+StartUp::~StartUp() = default;
+
+std::vector<ScreenArea> StartUp::Screens() {
+    std::vector<ScreenArea> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens.push_back(areaOf(primary));
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            screens.push_back(areaOf(screen));
+    }
+    return screens;
+}
+
+QScreen* StartUp::FindScreen(const QString& name) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == name)
+            return screen;
+    }
+    return nullptr;
+}
+
+QString StartUp::ScreenNames() {
+    QStringList names;
+    for (const ScreenArea& screen : Screens())
+        names << screen.name;
+    return names.join(QStringLiteral(", "));
+}
+
+QScreen* StartUp::targetScreen() const {
+    QScreen* named = m_plan.screen.isEmpty() ? nullptr : FindScreen(m_plan.screen);
+    return named ? named : QGuiApplication::primaryScreen();
+}
+
+void StartUp::Prepare() {
+    if (m_plan.remember)
+        m_quitSignals = std::make_unique<QuitSignals>([] { Application->Terminate(); });
+    if (!m_plan.screen.isEmpty()) {
+        // The launcher keeps its own place, counted from the chosen screen's corner.
+        const QPoint corner = targetScreen()->geometry().topLeft();
+        const QPoint place = MainForm->BoundsRect().topLeft() + corner;
+        MainForm->MoveTo(place.x(), place.y());
+    }
+    if (hasWork(m_plan))
+        QTimer::singleShot(0, qApp, [this] { Guard([this] { apply(); }); });
+}
+
+void StartUp::apply() {
+    openStage();
+    setPanelLayer();
+    const std::vector<int> shown = panelsToShow();
+    placePanels(shown);
+    showPanels(shown);
+    chooseMenus();
+}
+
+void StartUp::openStage() {
+    if (!m_plan.stage)
+        return;
+    // The launcher goes down before anything else is up, so that nothing goes down with it.
+    MainForm->SetWindowState(TWindowState::wsMinimized);
+    m_stage = new TStage(Application, targetScreen());
+    m_stage->Open();
+    for (TPanelFrame* panel : AllPanels())
+        m_stage->Hold(panel);
+}
+
+void StartUp::setPanelLayer() {
+    if (m_plan.layer == PanelLayer::Normal)
+        return;
+    const TWindowLayer layer =
+        m_plan.layer == PanelLayer::Above ? TWindowLayer::Above : TWindowLayer::Below;
+    for (TPanelFrame* panel : AllPanels())
+        panel->SetWindowLayer(layer);
+}
+
+std::vector<int> StartUp::panelsToShow() const {
+    if (m_plan.showGiven || m_plan.arrangement() != PanelArrangement::Saved)
+        return m_plan.show;
+    std::vector<int> shown;
+    if (const std::optional<PanelPlaces> saved = ReadPlacesFile(PlacesFilePath())) {
+        for (int number = 1; number <= 6; ++number) {
+            if ((*saved)[number - 1].shown)
+                shown.push_back(number);
+        }
+    }
+    return shown;
+}
+
+void StartUp::placePanels(const std::vector<int>& shown) {
+    const ScreenArea screen = areaOf(targetScreen());
+    // The stage covers its whole screen; elsewhere the task bars keep their room.
+    const QRect area = m_stage ? screen.geometry : screen.available;
+    // On a chosen screen the panels stack at its corner, as they do on the primary one.
+    if (m_stage || !m_plan.screen.isEmpty()) {
+        for (int number = 1; number <= 6; ++number)
+            movePanel(number, screen.geometry.topLeft());
+    }
+    if (m_plan.arrangement() == PanelArrangement::Grid) {
+        const std::vector<QPoint> places = GridPlaces(static_cast<int>(shown.size()), area);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            movePanel(shown[i], places[i]);
+    } else if (m_plan.arrangement() == PanelArrangement::Saved) {
+        placeFromFile(shown, area);
+    }
+}
+
+void StartUp::placeFromFile(const std::vector<int>& shown, const QRect& area) {
+    const PanelPlaces saved = ReadPlacesFile(PlacesFilePath()).value_or(PanelPlaces{});
+    // On a stage every panel stays on the stage's screen.
+    const std::vector<ScreenArea> screens =
+        m_stage ? std::vector<ScreenArea>{{targetScreen()->name(), area, area}} : Screens();
+    for (int number = 1; number <= 6; ++number) {
+        if (const std::optional<ScreenPlace>& place = saved[number - 1].place)
+            movePanel(number, PlaceOnScreens(*place, screens, 0));
+    }
+    // Shown panels the file cannot place take their places of a grid.
+    const std::vector<QPoint> grid = GridPlaces(static_cast<int>(shown.size()), area);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (!saved[shown[i] - 1].place)
+            movePanel(shown[i], grid[i]);
+    }
+}
+
+void StartUp::showPanels(const std::vector<int>& shown) {
+    for (int number : shown)
+        MainForm->BitBtnPanelClick(number);
+}
+
+void StartUp::chooseMenus() {
+    if (m_plan.lights)
+        MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
+    if (m_plan.circles)
+        twinCirclesItem(*m_plan.circles)->Click();
+    if (!m_plan.humFile.isEmpty())
+        MainForm->OpenDialogSoundFile.FileName = m_plan.humFile;
+    if (m_plan.hum || !m_plan.humFile.isEmpty())
+        MainForm->MenuItem_Sound_SoundOn->Click();
+}
+
+void StartUp::Finish() {
+    if (m_plan.remember)
+        rememberPlaces();
+}
+
+void StartUp::rememberPlaces() {
+    const std::vector<ScreenArea> screens = Screens();
+    if (screens.empty())
+        return;
+    PanelPlaces places;
+    for (TPanelFrame* panel : AllPanels()) {
+        PanelPlace& place = places[panel->Number() - 1];
+        place.shown = panel->Visible();
+        place.place = ScreenPlaceOf(panel->BoundsRect().topLeft(), screens, 0);
+    }
+    QString problem;
+    if (!WritePlacesFile(PlacesFilePath(), places, &problem))
+        std::fprintf(stderr, "kelvor-console: the panels' places were not remembered: %s\n",
+                     qPrintable(problem));
+}

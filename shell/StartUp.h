@@ -1,0 +1,51 @@
+#pragma once
+
+#include "shell/Arrangement.h"
+#include "shell/StartPlan.h"
+
+#include <memory>
+#include <vector>
+
+class QScreen;
+class QuitSignals;
+class TStage;
+
+// Applies a start plan to the console the Parts have built: the launcher on its screen before
+// it is shown; once the message loop runs, the stage, the panels' layer and places, the panels
+// shown through the launcher's buttons and the menus chosen as a click would; at the end, the
+// places remembered.
+class StartUp {
+public:
+    explicit StartUp(const StartPlan& plan);
+    ~StartUp();
+    StartUp(const StartUp&) = delete;
+    StartUp& operator=(const StartUp&) = delete;
+
+    // Call once the seven forms exist and before the message loop starts.
+    void Prepare();
+    // Call once the message loop has ended.
+    void Finish();
+
+    // The screens present, the primary one first.
+    static std::vector<ScreenArea> Screens();
+    // The screen of that name, or null.
+    static QScreen* FindScreen(const QString& name);
+    // The names of the screens present, for a message.
+    static QString ScreenNames();
+
+private:
+    void apply();
+    QScreen* targetScreen() const;
+    void openStage();
+    void setPanelLayer();
+    void placePanels(const std::vector<int>& shown);
+    std::vector<int> panelsToShow() const;
+    void placeFromFile(const std::vector<int>& shown, const QRect& area);
+    void showPanels(const std::vector<int>& shown);
+    void chooseMenus();
+    void rememberPlaces();
+
+    StartPlan m_plan;
+    std::unique_ptr<QuitSignals> m_quitSignals;
+    TStage* m_stage = nullptr;
+};

@@ -1,0 +1,275 @@
+// The command line read into a start plan: every option and its values, the options of later
+// work that are only checked yet, Qt's own options passed by, and the one-line refusals.
+#include "shell/StartPlan.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(StartPlan)
+
+namespace {
+
+QStringList argumentsOf(const QString& line) {
+    QStringList arguments{QStringLiteral("kelvor-console")};
+    arguments << line.split(u' ', Qt::SkipEmptyParts);
+    return arguments;
+}
+
+// A plan as the table writes it: a default plan changed by one step.
+template <class F>
+StartPlan planWith(F change) {
+    StartPlan plan;
+    change(plan);
+    return plan;
+}
+
+void compareEndpoints(const std::optional<NetworkEndpoint>& actual,
+                      const std::optional<NetworkEndpoint>& expected) {
+    QCOMPARE(actual.has_value(), expected.has_value());
+    if (expected) {
+        QCOMPARE(actual->host, expected->host);
+        QCOMPARE(actual->port, expected->port);
+    }
+}
+
+}  // namespace
+
+class TestStartPlan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void acceptedLines_data();
+    void acceptedLines();
+    void refusedLines_data();
+    void refusedLines();
+    void helpAndVersionWinOverTheRest_data();
+    void helpAndVersionWinOverTheRest();
+    void helpListsWorkingOptionsWithExamples();
+    void stageDefaultsToGrid_data();
+    void stageDefaultsToGrid();
+};
+
+void TestStartPlan::acceptedLines_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<StartPlan>("expected");
+
+    QTest::newRow("no options: the Parts' start") << QString() << StartPlan{};
+    QTest::newRow("--show all: every panel in ring order")
+        << "--show all" << planWith([](StartPlan& p) {
+               p.show = {1, 2, 3, 4, 5, 6};
+               p.showGiven = true;
+           });
+    QTest::newRow("--show out of order, repeated: ring order, once each")
+        << "--show 6,1,4,1" << planWith([](StartPlan& p) {
+               p.show = {1, 4, 6};
+               p.showGiven = true;
+           });
+    QTest::newRow("--show=LIST form") << "--show=2" << planWith([](StartPlan& p) {
+        p.show = {2};
+        p.showGiven = true;
+    });
+    QTest::newRow("--arrange grid")
+        << "--arrange grid" << planWith([](StartPlan& p) { p.arrange = PanelArrangement::Grid; });
+    QTest::newRow("--arrange saved")
+        << "--arrange saved" << planWith([](StartPlan& p) { p.arrange = PanelArrangement::Saved; });
+    QTest::newRow("--screen keeps the name as given")
+        << "--screen HDMI-1" << planWith([](StartPlan& p) { p.screen = "HDMI-1"; });
+    QTest::newRow("--circles ccw,cw is the menu's fourth item")
+        << "--circles ccw,cw" << planWith([](StartPlan& p) { p.circles = 3; });
+    QTest::newRow("--circles off is the menu's last item")
+        << "--circles off" << planWith([](StartPlan& p) { p.circles = 4; });
+    QTest::newRow("flags") << "--lights --hum --remember --stage" << planWith([](StartPlan& p) {
+        p.lights = p.hum = p.remember = p.stage = true;
+    });
+    QTest::newRow("--hum-file alone")
+        << "--hum-file /tmp/a.wav" << planWith([](StartPlan& p) { p.humFile = "/tmp/a.wav"; });
+    QTest::newRow("--above") << "--above"
+                             << planWith([](StartPlan& p) { p.layer = PanelLayer::Above; });
+    QTest::newRow("--below") << "--below"
+                             << planWith([](StartPlan& p) { p.layer = PanelLayer::Below; });
+    QTest::newRow("--osc PORT listens on the loopback")
+        << "--osc 9000" << planWith([](StartPlan& p) {
+               p.osc = {"127.0.0.1", 9000};
+           });
+    QTest::newRow("--osc ADDRESS:PORT") << "--osc 0.0.0.0:1" << planWith([](StartPlan& p) {
+        p.osc = {"0.0.0.0", 1};
+    });
+    QTest::newRow("--osc [IPv6]:PORT") << "--osc [::1]:65535" << planWith([](StartPlan& p) {
+        p.osc = {"::1", 65535};
+    });
+    QTest::newRow("--osc-reply repeated keeps each in order")
+        << "--osc-reply localhost:9001 --osc-reply 192.168.1.20:7000" << planWith([](StartPlan& p) {
+               p.oscReplies = {{"localhost", 9001}, {"192.168.1.20", 7000}};
+           });
+    QTest::newRow("--view") << "--view" << planWith([](StartPlan& p) { p.view = true; });
+    QTest::newRow("--window-id decimal")
+        << "--window-id 4194317" << planWith([](StartPlan& p) { p.windowId = 4194317; });
+    QTest::newRow("--window-id hex")
+        << "--window-id 0x40000D" << planWith([](StartPlan& p) { p.windowId = 0x40000d; });
+    QTest::newRow("-root as screen savers are started")
+        << "-root" << planWith([](StartPlan& p) { p.root = true; });
+    QTest::newRow("--root") << "--root" << planWith([](StartPlan& p) { p.root = true; });
+    QTest::newRow("Qt's -platform is passed by and noted")
+        << "-platform offscreen --lights" << planWith([](StartPlan& p) {
+               p.qtPlatform = "offscreen";
+               p.lights = true;
+           });
+    QTest::newRow("Qt's -display and -reverse are passed by")
+        << "-display :7 -reverse" << planWith([](StartPlan& p) { p.qtDisplay = ":7"; });
+}
+
+void TestStartPlan::acceptedLines() {
+    QFETCH(QString, line);
+    QFETCH(StartPlan, expected);
+    const StartPlanOutcome outcome = ParseStartPlan(argumentsOf(line));
+    QCOMPARE(outcome.text, QString());
+    QCOMPARE(outcome.action, StartPlanOutcome::Action::Run);
+    const StartPlan& plan = outcome.plan;
+    QCOMPARE(plan.show, expected.show);
+    QCOMPARE(plan.showGiven, expected.showGiven);
+    QCOMPARE(plan.arrange, expected.arrange);
+    QCOMPARE(plan.screen, expected.screen);
+    QCOMPARE(plan.lights, expected.lights);
+    QCOMPARE(plan.circles, expected.circles);
+    QCOMPARE(plan.hum, expected.hum);
+    QCOMPARE(plan.humFile, expected.humFile);
+    QCOMPARE(plan.layer, expected.layer);
+    QCOMPARE(plan.remember, expected.remember);
+    QCOMPARE(plan.stage, expected.stage);
+    compareEndpoints(plan.osc, expected.osc);
+    QCOMPARE(plan.oscReplies.size(), expected.oscReplies.size());
+    for (std::size_t i = 0; i < expected.oscReplies.size(); ++i)
+        compareEndpoints(plan.oscReplies[i], expected.oscReplies[i]);
+    QCOMPARE(plan.view, expected.view);
+    QCOMPARE(plan.windowId, expected.windowId);
+    QCOMPARE(plan.root, expected.root);
+    QCOMPARE(plan.qtPlatform, expected.qtPlatform);
+    QCOMPARE(plan.qtDisplay, expected.qtDisplay);
+}
+
+void TestStartPlan::refusedLines_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("unknown long option") << "--bogus"
+                                         << "unknown option '--bogus' (see --help)";
+    QTest::newRow("unknown single-dash option") << "-x"
+                                                << "unknown option '-x' (see --help)";
+    QTest::newRow("stray argument") << "all"
+                                    << "unexpected argument 'all' (see --help)";
+    QTest::newRow("value missing") << "--show"
+                                   << "missing value after '--show'";
+    QTest::newRow("--show 7") << "--show 7"
+                              << "--show: '7' is no panel number (1 to 6, or all)";
+    QTest::newRow("--show 0") << "--show 1,0"
+                              << "--show: '0' is no panel number (1 to 6, or all)";
+    QTest::newRow("--show empty item") << "--show 1,,2"
+                                       << "--show: '' is no panel number (1 to 6, or all)";
+    QTest::newRow("--show two digits") << "--show 12"
+                                       << "--show: '12' is no panel number (1 to 6, or all)";
+    QTest::newRow("--show twice") << "--show 1 --show 2"
+                                  << "--show is given more than once";
+    QTest::newRow("--arrange unknown") << "--arrange diagonal"
+                                       << "--arrange: 'diagonal' is none of stack, grid, saved";
+    QTest::newRow("--circles up,down")
+        << "--circles up,down"
+        << "--circles: 'up,down' is none of cw,cw / ccw,ccw / cw,ccw / ccw,cw / off";
+    QTest::newRow("--circles in capitals")
+        << "--circles CW,CW"
+        << "--circles: 'CW,CW' is none of cw,cw / ccw,ccw / cw,ccw / ccw,cw / off";
+    QTest::newRow("--screen empty") << "--screen="
+                                    << "--screen: the screen name is empty";
+    QTest::newRow("--hum-file empty") << "--hum-file="
+                                      << "--hum-file: the file name is empty";
+    QTest::newRow("--above with --below") << "--above --below"
+                                          << "--above and --below exclude each other";
+    QTest::newRow("--osc port 0") << "--osc 0"
+                                  << "--osc: '0' is no port number (1 to 65535)";
+    QTest::newRow("--osc port too large") << "--osc 65536"
+                                          << "--osc: '65536' is no port number (1 to 65535)";
+    QTest::newRow("--osc port with sign") << "--osc +80"
+                                          << "--osc: '+80' is no port number (1 to 65535)";
+    QTest::newRow("--osc short address") << "--osc 1.2.3:9000"
+                                         << "--osc: '1.2.3' is no IP address";
+    QTest::newRow("--osc host name") << "--osc localhost:9000"
+                                     << "--osc: 'localhost' is no IP address";
+    QTest::newRow("--osc IPv6 without brackets") << "--osc ::1:9000"
+                                                 << "--osc: '::1' is no IP address";
+    QTest::newRow("--osc-reply without port") << "--osc-reply host"
+                                              << "--osc-reply: 'host' is not HOST:PORT";
+    QTest::newRow("--osc-reply bad host") << "--osc-reply bad_host:9000"
+                                          << "--osc-reply: 'bad_host' is no host name or address";
+    QTest::newRow("--osc-reply empty host") << "--osc-reply :9000"
+                                            << "--osc-reply: '' is no host name or address";
+    QTest::newRow("--window-id zero") << "--window-id 0"
+                                      << "--window-id: '0' is no X window id (decimal or 0x hex)";
+    QTest::newRow("--window-id over 32 bits")
+        << "--window-id 0x100000000"
+        << "--window-id: '0x100000000' is no X window id (decimal or 0x hex)";
+    QTest::newRow("--window-id with letters after digits")
+        << "--window-id 12ab"
+        << "--window-id: '12ab' is no X window id (decimal or 0x hex)";
+    QTest::newRow("a flag given a value") << "--lights=on"
+                                          << "unexpected value after '--lights'";
+}
+
+void TestStartPlan::refusedLines() {
+    QFETCH(QString, line);
+    QFETCH(QString, problem);
+    const StartPlanOutcome outcome = ParseStartPlan(argumentsOf(line));
+    QCOMPARE(outcome.action, StartPlanOutcome::Action::Refuse);
+    QCOMPARE(outcome.text, problem);
+}
+
+void TestStartPlan::helpAndVersionWinOverTheRest_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<StartPlanOutcome::Action>("action");
+    QTest::newRow("-h") << "-h" << StartPlanOutcome::Action::Help;
+    QTest::newRow("--help after other options")
+        << "--show 1 --help" << StartPlanOutcome::Action::Help;
+    QTest::newRow("-v") << "-v" << StartPlanOutcome::Action::Version;
+    QTest::newRow("--version with a Qt option")
+        << "-platform xcb --version" << StartPlanOutcome::Action::Version;
+}
+
+void TestStartPlan::helpAndVersionWinOverTheRest() {
+    QFETCH(QString, line);
+    QFETCH(StartPlanOutcome::Action, action);
+    const StartPlanOutcome outcome = ParseStartPlan(argumentsOf(line));
+    QCOMPARE(outcome.action, action);
+    if (action == StartPlanOutcome::Action::Version)
+        QVERIFY(outcome.text.startsWith(QLatin1String("kelvor-console 1.")));
+}
+
+void TestStartPlan::helpListsWorkingOptionsWithExamples() {
+    const QString help = ParseStartPlan(argumentsOf("--help")).text;
+    for (const char* option :
+         {"--show LIST", "--arrange MODE", "--screen NAME", "--lights", "--circles MODE", "--hum ",
+          "--hum-file FILE", "--above", "--below", "--remember", "--stage"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    // Options whose effect other work brings are not offered yet.
+    for (const char* option : {"--osc", "--view", "--window-id", "-root"})
+        QVERIFY2(!help.contains(QLatin1String(option)), option);
+    QVERIFY(help.contains(QLatin1String("Examples:\n  kelvor-console --show all --arrange grid")));
+    for (const QString& line : help.split(u'\n'))
+        QVERIFY2(line.size() < 80, qPrintable(line));
+}
+
+void TestStartPlan::stageDefaultsToGrid_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<PanelArrangement>("arrangement");
+    QTest::newRow("nothing: stack") << "" << PanelArrangement::Stack;
+    QTest::newRow("stage: grid") << "--stage" << PanelArrangement::Grid;
+    QTest::newRow("stage with saved: saved")
+        << "--stage --arrange saved" << PanelArrangement::Saved;
+    QTest::newRow("stage with stack asked for: stack")
+        << "--stage --arrange stack" << PanelArrangement::Stack;
+}
+
+void TestStartPlan::stageDefaultsToGrid() {
+    QFETCH(QString, line);
+    QFETCH(PanelArrangement, arrangement);
+    QCOMPARE(ParseStartPlan(argumentsOf(line)).plan.arrangement(), arrangement);
+}
+
+QTEST_GUILESS_MAIN(TestStartPlan)
+#include "tst_startplan.moc"
