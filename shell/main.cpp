@@ -4,6 +4,7 @@
 #include "shell/DisplayProbe.h"
 #include "shell/StartPlan.h"
 #include "shell/StartUp.h"
+#include "shell/ViewWiring.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -50,9 +51,11 @@ int main(int argc, char* argv[]) {
         return refuse(problem);
 
     // The console places and moves its own windows, which a Wayland desktop does not allow a
-    // client to do, so it runs through the desktop's X server unless the user chose otherwise.
+    // client to do, so it runs through the desktop's X server unless the user chose otherwise
+    // or asked for the console view, which places nothing.
+    ViewWiring viewWiring(plan);
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
-        plan.qtPlatform.isEmpty())
+        plan.qtPlatform.isEmpty() && !viewWiring.MayUseWayland())
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     // A platform or display chosen on the command line is Qt's to open and to report on.
     if (plan.qtPlatform.isEmpty() && plan.qtDisplay.isEmpty()) {
@@ -73,9 +76,12 @@ int main(int argc, char* argv[]) {
     }
 
     TApplication application;
-    StartUp startUp(plan);
+    StartUp startUp(viewWiring.PlanForStartUp());
     CreateConsoleForms();
+    if (viewWiring.IsScreenSaver())
+        return viewWiring.RunScreenSaver();
     startUp.Prepare();
+    viewWiring.Prepare();
     Application->Run();
     startUp.Finish();
     return 0;
