@@ -76,10 +76,10 @@ void E2EHarness::setEnvironment(const QString& name, const QString& value) {
     m_environment.insert(name, value);
 }
 
-bool E2EHarness::start(QString* error) {
+bool E2EHarness::start(QString* error, const QStringList& arguments) {
     parkPointer();
     m_process.setProcessEnvironment(m_environment);
-    m_process.start(QStringLiteral(KELVOR_BINARY), {});
+    m_process.start(QStringLiteral(KELVOR_BINARY), arguments);
     if (!m_process.waitForStarted(10000)) {
         *error = QStringLiteral("the program did not start: ") + m_process.errorString();
         return false;

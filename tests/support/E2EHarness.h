@@ -38,8 +38,9 @@ public:
     QString settingsFile() const;
     void setEnvironment(const QString& name, const QString& value);
 
-    // Starts the program and waits until its launcher is visible; the pointer is parked first.
-    bool start(QString* error);
+    // Starts the program with these arguments and waits until its launcher is visible; the
+    // pointer is parked first.
+    bool start(QString* error, const QStringList& arguments = {});
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     bool waitForExit(int timeoutMs);
     int exitCode() const { return m_process.exitCode(); }
