@@ -64,6 +64,8 @@ private slots:
     void dragKeepsItsPanelOverAnotherPanel();
     void rightClickOpensTheTwinCircleMenu();
     void cursorStandInEndsWithTheEvent();
+    void clipConvex_data();
+    void clipConvex();
 
 private:
     QPoint viewPoint(int panelNumber, QPointF panelPoint) const;
@@ -309,6 +311,32 @@ void TestConsoleView::cursorStandInEndsWithTheEvent() {
         QCOMPARE(GetCursorPos(), QPoint(1000, 2000));
     }
     QCOMPARE(GetCursorPos(), real);
+}
+
+void TestConsoleView::clipConvex_data() {
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<double>("area");
+    // The panel's trapezoid: (196,0) (398,0) (597,358) (-2,358), area (202 + 599) / 2 * 358.
+    QTest::newRow("rectangle round it: all of it") << QRectF(-10, -10, 620, 380) << 143379.0;
+    QTest::newRow("rectangle inside it: the rectangle") << QRectF(250, 100, 40, 30) << 1200.0;
+    QTest::newRow("rectangle beside it: nothing") << QRectF(0, 0, 50, 50) << 0.0;
+    // The left side crosses x 100 at y 173.58 and x 0 at y 354.38: a triangle 100 wide and
+    // 180.81 high inside, and below it a strip 100 by 3.62.
+    QTest::newRow("across the slanted side") << QRectF(0, 158, 100, 200) << 9402.0;
+}
+
+void TestConsoleView::clipConvex() {
+    QFETCH(QRectF, rect);
+    QFETCH(double, area);
+    const QPolygonF piece = ConsolePicture::ClipConvex(QPolygonF(PanelShape()), rect);
+    double twice = 0;
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const QPointF a = piece[i];
+        const QPointF b = piece[(i + 1) % piece.size()];
+        twice += a.x() * b.y() - b.x() * a.y();
+    }
+    QVERIFY2(std::abs(std::abs(twice) / 2 - area) < 1.0,
+             qPrintable(QString::number(std::abs(twice) / 2)));
 }
 
 QTEST_MAIN(TestConsoleView)

@@ -18,8 +18,35 @@ TWinControl::ChildFilter withoutStrip(const TPanelFrame* panel) {
 
 // Scattered changes are painted one by one; beyond this many, as the rectangle round them.
 constexpr int MaxRectangles = 24;
+constexpr int MaxComposeRectangles = 256;
 
 }  // namespace
+
+QPolygonF ConsolePicture::ClipConvex(const QPolygonF& polygon, const QRectF& rect) {
+    // One half-plane at a time: inside when side(point) >= 0.
+    auto cut = [](const QPolygonF& in, auto side) {
+        QPolygonF out;
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF a = in[i];
+            const QPointF b = in[(i + 1) % in.size()];
+            const double sa = side(a);
+            const double sb = side(b);
+            if (sa >= 0)
+                out << a;
+            if ((sa >= 0) != (sb >= 0))
+                out << a + (b - a) * (sa / (sa - sb));
+        }
+        return out;
+    };
+    QPolygonF result = polygon;
+    if (result.isClosed())
+        result.removeLast();
+    result = cut(result, [&](QPointF p) { return p.x() - rect.left(); });
+    result = cut(result, [&](QPointF p) { return rect.right() - p.x(); });
+    result = cut(result, [&](QPointF p) { return p.y() - rect.top(); });
+    result = cut(result, [&](QPointF p) { return rect.bottom() - p.y(); });
+    return result;
+}
 
 ConsolePicture::ConsolePicture(const std::array<TPanelFrame*, Ring::PanelCount>& panels) {
     for (int i = 0; i < Ring::PanelCount; ++i) {
@@ -88,7 +115,7 @@ QRegion ConsolePicture::Update() {
             paintPanel(slot);
     }
     QRegion area = m_outdated;
-    if (area.rectCount() > MaxRectangles)
+    if (area.rectCount() > MaxComposeRectangles)
         area = area.boundingRect();
     compose(area);
     m_outdated = QRegion();
@@ -121,20 +148,22 @@ void ConsolePicture::paintPanel(Slot& slot) {
 
 void ConsolePicture::compose(const QRegion& area) {
     QPainter painter(&m_image);
-    painter.setClipRegion(area);
-    painter.fillRect(area.boundingRect(), Background());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setPen(Qt::NoPen);
-    const QTransform enlarge = QTransform::fromScale(m_multiple, m_multiple);
-    const QPolygonF outline = enlarge.map(Ring::PanelOutline());
-    const QRect bounds = area.boundingRect();
-    for (int i = 0; i < Ring::PanelCount; ++i) {
-        if (!m_placement.outlines[i].boundingRect().intersects(bounds))
-            continue;
-        const QImage& picture = m_multiple == 1 ? m_slots[i].actual : m_slots[i].enlarged;
-        painter.setTransform(enlarge.inverted() * m_placement.panelToView[i]);
-        painter.setBrush(QBrush(picture));
-        painter.drawPolygon(outline);
+    const QTransform shrink = QTransform::fromScale(1.0 / m_multiple, 1.0 / m_multiple);
+    // Rectangle by rectangle, each panel's outline cut to the rectangle first: the fill's work
+    // stays inside it (a clip alone would still sweep the whole outline).
+    for (const QRect& rect : area) {
+        painter.fillRect(rect, Background());
+        for (int i = 0; i < Ring::PanelCount; ++i) {
+            const QPolygonF piece = ClipConvex(m_placement.outlines[i], QRectF(rect));
+            if (piece.size() < 3)
+                continue;
+            QBrush brush(m_multiple == 1 ? m_slots[i].actual : m_slots[i].enlarged);
+            brush.setTransform(shrink * m_placement.panelToView[i]);
+            painter.setBrush(brush);
+            painter.drawPolygon(piece);
+        }
     }
 }
 

@@ -24,6 +24,8 @@ public:
     ConsolePicture& operator=(const ConsolePicture&) = delete;
 
     static QColor Background() { return QColor(18, 18, 22); }
+    // A convex polygon cut to a rectangle.
+    static QPolygonF ClipConvex(const QPolygonF& polygon, const QRectF& rect);
 
     // Lays the ring out afresh for a picture of this size; all of it falls out of date.
     void SetSize(const QSize& size);
