@@ -51,12 +51,12 @@ int main(int argc, char* argv[]) {
         return refuse(problem);
 
     // The console places and moves its own windows, which a Wayland desktop does not allow a
-    // client to do, so it runs through the desktop's X server unless the user chose otherwise
-    // or asked for the console view, which places nothing.
+    // client to do, so it runs through the desktop's X server unless the user chose otherwise.
+    // The console view places nothing: it takes the Wayland desktop as it is.
     ViewWiring viewWiring(plan);
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
-        plan.qtPlatform.isEmpty() && !viewWiring.MayUseWayland())
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        plan.qtPlatform.isEmpty())
+        setenv("QT_QPA_PLATFORM", viewWiring.MayUseWayland() ? "wayland;xcb" : "xcb", 1);
     // A platform or display chosen on the command line is Qt's to open and to report on.
     if (plan.qtPlatform.isEmpty() && plan.qtDisplay.isEmpty()) {
         if (const std::string problem = DisplayProblem(); !problem.empty()) {
