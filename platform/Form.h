@@ -66,7 +66,8 @@ public:
     // for the main form.
     void Close();
     bool CloseQuery();
-    // Prints the client-area image as one page at its 96-dpi size.
+    // Takes the client-area image now and prints it as one page at its 96-dpi size. Returns
+    // before the print system has the job; a failure shows in the error box when it is known.
     void Print();
     // The client area painted into a picture filled with the window's colour; the window's
     // region is not applied.

@@ -23,6 +23,11 @@ schedulerRunning() {
     [[ $(lpstat -r 2>/dev/null) == "scheduler is running" ]]
 }
 
+fail() {
+    echo "cups-start.sh: $*" >&2
+    exit 1
+}
+
 waitFor() {
     local what=$1 tries=$2
     shift 2
@@ -36,20 +41,39 @@ waitFor() {
     return 1
 }
 
+# Runs a print system tool as root and stops the script with the tool's own words when it fails.
+admin() {
+    local output
+    if ! output=$("${sudo[@]}" "$@" 2>&1); then
+        fail "'$*' failed: ${output:-no reason given}"
+    fi
+}
+
+schedulerAlive() {
+    kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null && schedulerRunning
+}
+
 if ! schedulerRunning; then
-    "${sudo[@]}" mkdir -p /run/cups
-    # Its own output goes to the state folder, so that the caller's $(...) does not wait for it.
-    "${sudo[@]}" /usr/sbin/cupsd -f </dev/null >"$dir/cupsd.log" 2>&1 &
+    [[ -x /usr/sbin/cupsd ]] || fail "no print scheduler: /usr/sbin/cupsd is not installed"
+    "${sudo[@]}" mkdir -p /run/cups || fail "cannot make the scheduler's folder /run/cups"
+    # The scheduler is the machine's, not the caller's: it runs with a bare environment, off
+    # the caller's session bus (a desktop's, or one that D-Bus would start through the X
+    # display) and in a session of its own. Its own output goes to the state folder, so that
+    # the caller's $(...) does not wait for it.
+    "${sudo[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C \
+        DBUS_SESSION_BUS_ADDRESS=disabled: \
+        setsid /usr/sbin/cupsd -f </dev/null >"$dir/cupsd.log" 2>&1 &
     echo $! >"$dir/cupsd.pid"
-    waitFor "the scheduler start" 300 schedulerRunning
+    if ! waitFor "the scheduler start" 300 schedulerAlive; then
+        fail "the scheduler did not come up; its last words: $(tail -n 5 "$dir/cupsd.log" 2>/dev/null | tr '\n' ' ')"
+    fi
 fi
 
 # The queue's settings file is machine-wide: taking over a queue another run uses would send
 # its printouts here, and our stop script would delete it under that run.
 if lpstat -v "$queue" >/dev/null 2>&1; then
-    echo "cups-start.sh: the print queue $queue exists already (another test run?);" \
-        "if it is stale, remove it with: lpadmin -x $queue" >&2
-    exit 1
+    fail "the print queue $queue exists already (another test run?);" \
+        "if it is stale, remove it with: lpadmin -x $queue"
 fi
 
 # Remember the default printer, so that the stop script can give it back.
@@ -57,9 +81,9 @@ lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p' >"$dir/previ
 
 # cups-pdf runs as root and writes as the job's owner: the folder must be writable by
 # everyone, with the sticky bit so users cannot remove each other's files.
-mkdir -p "$out"
+mkdir -p "$out" || fail "cannot make the output folder $out"
 chmod 1777 "$out"
-"${sudo[@]}" tee "/etc/cups/cups-pdf-$queue.conf" >/dev/null <<CONF
+"${sudo[@]}" tee "/etc/cups/cups-pdf-$queue.conf" >/dev/null <<CONF || fail "cannot write /etc/cups/cups-pdf-$queue.conf"
 Out $out
 AnonDirName $out
 UserUMask 0000
@@ -67,13 +91,13 @@ Label 1
 CONF
 echo "/etc/cups/cups-pdf-$queue.conf" >"$dir/cups-pdf-conf"
 
-"${sudo[@]}" lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
 echo "$queue" >"$dir/queue"
-"${sudo[@]}" lpadmin -d "$queue"
+admin lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
+admin lpadmin -d "$queue"
 queueReady() {
     lpstat -a "$queue" 2>/dev/null | grep -q "^$queue accepting"
 }
-waitFor "the queue $queue" 100 queueReady
+waitFor "the queue $queue" 100 queueReady || fail "the queue $queue does not take jobs"
 
 echo "export KELVOR_CUPS_QUEUE=$queue"
 echo "export KELVOR_CUPS_OUT=$out"

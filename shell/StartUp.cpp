@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -30,6 +32,14 @@ TMenuItem* twinCirclesItem(std::uint8_t mode) {
                                 FormPanel4->MenuItem_Popup_CounterClockwise_Clockwise,
                                 FormPanel4->MenuItem_Popup_Off};
     return items[mode];
+}
+
+constexpr int exposePollMs = 10;
+
+// The launcher goes down before the stage and the panels are up, so that nothing goes down
+// with it.
+void minimiseLauncherKeepingPanels() {
+    MainForm->SetWindowState(TWindowState::wsMinimized);
 }
 
 // Whether the plan asks for anything once the message loop runs.
@@ -78,8 +88,10 @@ QScreen* StartUp::targetScreen() const {
 }
 
 void StartUp::Prepare() {
+    // A signal ends the loop at once: quitting the application would close its windows first,
+    // and closing the launcher asks the exit question.
     if (m_plan.remember)
-        m_quitSignals = std::make_unique<QuitSignals>([] { Application->Terminate(); });
+        m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::exit(0); });
     if (!m_plan.screen.isEmpty()) {
         // The launcher keeps its own place, counted from the chosen screen's corner.
         const QPoint corner = targetScreen()->geometry().topLeft();
@@ -91,6 +103,12 @@ void StartUp::Prepare() {
 }
 
 void StartUp::apply() {
+    // The window system minimises only a window it has mapped: a stage waits for the launcher.
+    const QWindow* launcher = MainForm->Window()->windowHandle();
+    if (m_plan.stage && launcher && !launcher->isExposed() && m_exposeWaits-- > 0) {
+        QTimer::singleShot(exposePollMs, qApp, [this] { Guard([this] { apply(); }); });
+        return;
+    }
     openStage();
     setPanelLayer();
     const std::vector<int> shown = panelsToShow();
@@ -102,8 +120,7 @@ void StartUp::apply() {
 void StartUp::openStage() {
     if (!m_plan.stage)
         return;
-    // The launcher goes down before anything else is up, so that nothing goes down with it.
-    MainForm->SetWindowState(TWindowState::wsMinimized);
+    minimiseLauncherKeepingPanels();
     m_stage = new TStage(Application, targetScreen());
     m_stage->Open();
     for (TPanelFrame* panel : AllPanels())

@@ -48,4 +48,6 @@ private:
     StartPlan m_plan;
     std::unique_ptr<QuitSignals> m_quitSignals;
     TStage* m_stage = nullptr;
+    // How often a stage looks again whether the launcher is up yet, ten milliseconds apart.
+    int m_exposeWaits = 500;
 };

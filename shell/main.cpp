@@ -1,7 +1,9 @@
 #include "BuildSettings.h"
 #include "platform/Application.h"
+#include "remote/RemoteControl.h"
 #include "shell/Console.h"
 #include "shell/DisplayProbe.h"
+#include "shell/RemoteWiring.h"
 #include "shell/StartPlan.h"
 #include "shell/StartUp.h"
 #include "shell/ViewWiring.h"
@@ -81,6 +83,10 @@ int main(int argc, char* argv[]) {
     if (viewWiring.IsScreenSaver())
         return viewWiring.RunScreenSaver();
     startUp.Prepare();
+    QString remoteProblem;
+    const std::unique_ptr<RemoteControl> remote = StartRemoteControl(plan, &remoteProblem);
+    if (!remoteProblem.isEmpty())
+        return refuse(remoteProblem);
     viewWiring.Prepare();
     Application->Run();
     startUp.Finish();

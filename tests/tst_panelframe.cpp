@@ -282,9 +282,11 @@ void PanelFrameTest::failedPrintShowsTheStripAgain() {
     FormPanel1->Show();
     FormPanel1->ShowButtons(true);
     QTest::mouseClick(FormPanel1->BitBtn_Print->Widget(), Qt::LeftButton);
-    qunsetenv("CUPS_SERVER");
-    QCOMPARE(m_console->errors().size(), 1);
+    // The strip is back once the picture is taken; the failure follows from the print thread.
     QVERIFY(FormPanel1->Panel_Buttons->Visible());
+    QVERIFY(FormPanel1->Panel_Buttons->Widget()->isVisible());
+    QTRY_COMPARE(m_console->errors().size(), 1);
+    qunsetenv("CUPS_SERVER");
     QVERIFY(FormPanel1->Panel_Buttons->Widget()->isVisible());
 }
 

@@ -1,21 +1,29 @@
+#include "support/ConsoleFixture.h"
+#include "support/PrivateScheduler.h"
+#include "support/StallingProxy.h"
+
+#include "panels/Panels.h"
 #include "platform/Application.h"
+#include "platform/BitBtn.h"
 #include "platform/Exception.h"
+#include "platform/Menus.h"
 #include "platform/Printer.h"
 #include "platform/PrinterSetupDialog.h"
+#include "shell/Main.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
@@ -38,6 +46,9 @@ bool servicesRequired() {
     return qEnvironmentVariable("KELVOR_REQUIRE_SERVICES") == u"1";
 }
 
+// The printer's bound on one job, and the longest the user may wait for its error box.
+constexpr int kErrorBoxBoundMs = 10000;
+
 }  // namespace
 
 // Tests that print for real need the queue that scripts/cups-start.sh sets up.
@@ -50,28 +61,48 @@ bool servicesRequired() {
         }                                                                                 \
     } while (false)
 
+#define REQUIRE_SCHEDULER()                                         \
+    do {                                                            \
+        if (!PrivateScheduler::Installed()) {                       \
+            if (servicesRequired())                                 \
+                QFAIL("no /usr/sbin/cupsd");                        \
+            QSKIP("the print system's scheduler is not installed"); \
+        }                                                           \
+    } while (false)
+
 namespace {
 
-// Points the printer at another scheduler socket for as long as it lives.
-class SchedulerOverride {
+// Sets an environment variable, or removes it, for as long as it lives.
+class EnvironmentOverride {
 public:
-    explicit SchedulerOverride(const QString& socketPath) {
-        m_had = qEnvironmentVariableIsSet("CUPS_SERVER");
-        m_old = qgetenv("CUPS_SERVER");
-        qputenv("CUPS_SERVER", socketPath.toLocal8Bit());
-    }
-    ~SchedulerOverride() {
-        if (m_had)
-            qputenv("CUPS_SERVER", m_old);
+    EnvironmentOverride(const char* name, const std::optional<QByteArray>& value) : m_name(name) {
+        m_had = qEnvironmentVariableIsSet(name);
+        m_old = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
         else
-            qunsetenv("CUPS_SERVER");
+            qunsetenv(name);
     }
-    SchedulerOverride(const SchedulerOverride&) = delete;
-    SchedulerOverride& operator=(const SchedulerOverride&) = delete;
+    ~EnvironmentOverride() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
 
 private:
+    const char* m_name;
     bool m_had = false;
     QByteArray m_old;
+};
+
+// Points the printer at another scheduler for as long as it lives.
+class SchedulerOverride : public EnvironmentOverride {
+public:
+    explicit SchedulerOverride(const QString& socketPath)
+        : EnvironmentOverride("CUPS_SERVER", socketPath.toLocal8Bit()) {}
 };
 
 // A scheduler that was stopped: its socket takes connections, and nobody ever answers them.
@@ -113,125 +144,6 @@ bool runTool(const QString& program, const QStringList& arguments, QByteArray* o
     return true;
 }
 
-// A scheduler of the test's own, in a folder of its own, listening only on a socket there, with
-// one queue that keeps every job's data in its spool folder.
-class PrivateScheduler {
-public:
-    static constexpr char kQueue[] = "KELVOR-private";
-
-    explicit PrivateScheduler(const QString& folder) : m_folder(folder) {}
-    ~PrivateScheduler() {
-        m_cupsd.terminate();
-        if (!m_cupsd.waitForFinished(10000))
-            m_cupsd.kill();
-        m_cupsd.waitForFinished(5000);
-    }
-    PrivateScheduler(const PrivateScheduler&) = delete;
-    PrivateScheduler& operator=(const PrivateScheduler&) = delete;
-
-    QString socket() const { return m_folder.filePath(QStringLiteral("cups.sock")); }
-    QString spool() const { return m_folder.filePath(QStringLiteral("spool")); }
-
-    // Starts the scheduler and adds the queue; false when either fails.
-    bool start() {
-        for (const char* sub : {"root", "spool", "cache", "state", "tmp", "log"})
-            QDir().mkpath(m_folder.filePath(QString::fromLatin1(sub)));
-        if (!writeConfiguration())
-            return false;
-        m_cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
-                      {QStringLiteral("-f"), QStringLiteral("-c"), configPath("cupsd.conf"),
-                       QStringLiteral("-s"), configPath("cups-files.conf")});
-        if (!m_cupsd.waitForStarted())
-            return false;
-        QByteArray state;
-        for (int tries = 0; tries < 100 && !state.contains("is running"); ++tries) {
-            QTest::qWait(100);
-            runTool(QStringLiteral("lpstat"),
-                    {QStringLiteral("-h"), socket(), QStringLiteral("-r")}, &state);
-        }
-        return state.contains("is running") &&
-               runTool(QStringLiteral("lpadmin"),
-                       {QStringLiteral("-h"), socket(), QStringLiteral("-p"),
-                        QString::fromLatin1(kQueue), QStringLiteral("-E"), QStringLiteral("-v"),
-                        QStringLiteral("file:///dev/null")});
-    }
-
-    // The data of every job the queue has taken.
-    QList<QByteArray> jobs() const {
-        QList<QByteArray> found;
-        const QDir folder(spool());
-        for (const QString& name : folder.entryList({QStringLiteral("d*")}, QDir::Files)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                found << file.readAll();
-        }
-        return found;
-    }
-
-private:
-    QString configPath(const char* name) const {
-        return m_folder.filePath(QStringLiteral("root/") + QString::fromLatin1(name));
-    }
-
-    bool writeConfiguration() const {
-        const QByteArray socketPath = socket().toLocal8Bit();
-        const QByteArray folder = m_folder.path().toLocal8Bit();
-        const QByteArray cupsd = "Listen " + socketPath +
-                                 "\nBrowsing No\nWebInterface No\nPreserveJobFiles Yes\n"
-                                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n";
-        const QByteArray files =
-            "ServerRoot " + folder + "/root\nRequestRoot " + folder + "/spool\nCacheDir " + folder +
-            "/cache\nStateDir " + folder + "/state\nTempDir " + folder + "/tmp\nErrorLog " +
-            folder + "/log/error_log\nAccessLog " + folder + "/log/access_log\nPageLog " + folder +
-            "/log/page_log\nFileDevice Yes\n";
-        return writeFile(configPath("cupsd.conf"), cupsd) &&
-               writeFile(configPath("cups-files.conf"), files);
-    }
-
-    static bool writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
-
-    QDir m_folder;
-    QProcess m_cupsd;
-};
-
-// Sets an environment variable, or removes it, for as long as it lives.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const std::optional<QByteArray>& value) : m_name(name) {
-        m_had = qEnvironmentVariableIsSet(name);
-        m_old = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~EnvironmentOverride() {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    EnvironmentOverride(const EnvironmentOverride&) = delete;
-    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    QByteArray m_old;
-};
-
-// A window that counts how often it is painted.
-class PaintCounter : public QWidget {
-public:
-    int paints = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
-};
-
 // Turns a queue state back on, whatever the test did in between.
 class QueueRestorer {
 public:
@@ -245,6 +157,36 @@ public:
 
 private:
     QString m_queue;
+};
+
+// A window that counts how often it is painted.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// One print and its outcome, as the window thread hears of it.
+class PrintOutcome {
+public:
+    // Starts the print; returns at once.
+    void start(TPrinter& printer, const QImage& image) {
+        m_clock.start();
+        printer.PrintImage(image, 96, [this](const QString& failure) {
+            m_failure = failure;
+            m_elapsed = m_clock.elapsed();
+        });
+    }
+    bool known() const { return m_failure.has_value(); }
+    const QString& failure() const { return *m_failure; }
+    qint64 elapsed() const { return m_elapsed; }
+
+private:
+    QElapsedTimer m_clock;
+    std::optional<QString> m_failure;
+    qint64 m_elapsed = -1;
 };
 
 // Four quadrants of distinct colours, so that a render shows where each corner went.
@@ -288,9 +230,22 @@ bool near(QRgb actual, QColor expected) {
            qAbs(qBlue(actual) - expected.blue()) <= 8;
 }
 
+TPrinterChoice queueChoice(const QString& queue) {
+    TPrinterChoice choice;
+    choice.printerName = queue;
+    return choice;
+}
+
+TPrinterChoice fileChoice(const QString& file) {
+    TPrinterChoice choice;
+    choice.outputFileName = file;
+    return choice;
+}
+
 }  // namespace
 
-// The printer: where a print goes, what comes out, and every way a print cannot happen.
+// The printer: where a print goes, what comes out, every way a print cannot happen, and that
+// none of it holds up the windows.
 class TestPrinter : public QObject {
     Q_OBJECT
 
@@ -306,16 +261,16 @@ private:
 
 private slots:
     void initTestCase();
-    void defaultIsTheSystemDefaultQueue();
     void printsImageAsIs_data();
     void printsImageAsIs();
     void refusesWhatCannotPrint_data();
     void refusesWhatCannotPrint();
+    void printSystemHangingMidJob();
     void setupDialogChoosesPrinter_data();
     void setupDialogChoosesPrinter();
     void setupDialogWithoutPrintSystem_data();
     void setupDialogWithoutPrintSystem();
-    void windowsPaintWhileSchedulerIsSilent();
+    void panelPrintsOnThePrinterChosenInSetup();
     void printsToSchedulerNamedInClientConf();
     void jobsAreNamedAfterTheApplication();
 };
@@ -326,12 +281,7 @@ void TestPrinter::initTestCase() {
     // from the start, where one case writes the user's client settings.
     QVERIFY(QDir().mkpath(homeFolder() + QStringLiteral("/.cups")));
     qputenv("HOME", homeFolder().toLocal8Bit());
-}
-
-void TestPrinter::defaultIsTheSystemDefaultQueue() {
-    REQUIRE_CUPS();
-    TPrinter printer;
-    QCOMPARE(printer.device().printerName(), cupsQueue());
+    qputenv("XDG_CONFIG_HOME", m_temp.filePath(QStringLiteral("config")).toLocal8Bit());
 }
 
 void TestPrinter::verifyPrintout(const QString& pdf) {
@@ -382,27 +332,38 @@ void TestPrinter::verifyPrintout(const QString& pdf) {
 
 void TestPrinter::printsImageAsIs_data() {
     QTest::addColumn<bool>("toQueue");
-    QTest::newRow("to the cups-pdf queue") << true;
+    QTest::newRow("to the user's default queue, a cups-pdf one") << true;
     QTest::newRow("to a PDF file chosen in the dialog") << false;
 }
 
 void TestPrinter::printsImageAsIs() {
     QFETCH(bool, toQueue);
     TPrinter printer;
+    PrintOutcome outcome;
     QString pdf;
     if (toQueue) {
         REQUIRE_CUPS();
-        printer.device().setPrinterName(cupsQueue());
+        // Nothing chosen: the job goes to the user's default queue. Other runs on this machine
+        // may change the system's default, so the suite's own home names it.
+        QFile options(homeFolder() + QStringLiteral("/.cups/lpoptions"));
+        QVERIFY(options.open(QIODevice::WriteOnly));
+        options.write("Default " + cupsQueue().toLocal8Bit() + '\n');
+        options.close();
+        const auto removeOptions = qScopeGuard([&options] { options.remove(); });
         const QSet<QString> before = pdfsIn(cupsOut());
-        printer.PrintImage(quadrants());
+        outcome.start(printer, quadrants());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.known(), 30000);
+        QCOMPARE(outcome.failure(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!newPdfs(before).isEmpty(), 60000);
         const QStringList printed = newPdfs(before);
         QCOMPARE(printed.size(), 1);
         pdf = printed.constFirst();
     } else {
         pdf = m_temp.filePath(QStringLiteral("chosen.pdf"));
-        printer.device().setOutputFileName(pdf);
-        printer.PrintImage(quadrants());
+        printer.SetChoice(fileChoice(pdf));
+        outcome.start(printer, quadrants());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.known(), 30000);
+        QCOMPARE(outcome.failure(), QString());
     }
     verifyPrintout(pdf);
     if (toQueue)
@@ -453,8 +414,7 @@ void TestPrinter::refusesWhatCannotPrint() {
                     {QStringLiteral("-p"), removed, QStringLiteral("-E"), QStringLiteral("-v"),
                      QStringLiteral("cups-pdf:/") + removed, QStringLiteral("-m"),
                      QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")}));
-                printer.device().setPrinterName(removed);
-                QCOMPARE(printer.device().printerName(), removed);
+                printer.SetChoice(queueChoice(removed));
                 QVERIFY(runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), removed}));
                 break;
             }
@@ -469,32 +429,73 @@ void TestPrinter::refusesWhatCannotPrint() {
         case Setup::QueueRejectingJobs:
         case Setup::QueueStopped:
             REQUIRE_CUPS();
-            printer.device().setPrinterName(cupsQueue());
+            printer.SetChoice(queueChoice(cupsQueue()));
             restorer.emplace(cupsQueue());
             QVERIFY(runTool(setup == Setup::QueueStopped ? QStringLiteral("cupsdisable")
                                                          : QStringLiteral("cupsreject"),
                             {cupsQueue()}));
             break;
         case Setup::UnwritableFile:
-            printer.device().setOutputFileName(
-                m_temp.filePath(QStringLiteral("missing/folder/out.pdf")));
+            printer.SetChoice(
+                fileChoice(m_temp.filePath(QStringLiteral("missing/folder/out.pdf"))));
             QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
             break;
     }
 
     const QSet<QString> before = cupsOut().isEmpty() ? QSet<QString>() : pdfsIn(cupsOut());
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        printer.PrintImage(quadrants());
-        QFAIL("the print was reported as done");
-    } catch (const EPrinter& error) {
-        QVERIFY2(error.Message().contains(message), qPrintable(error.Message()));
-    }
-    // A stopped print system holds every call for about a minute; the printer must not.
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    PrintOutcome outcome;
+    outcome.start(printer, quadrants());
+    // A stopped print system holds each of its calls for about a minute; the printer must not.
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.known(), kErrorBoxBoundMs);
+    QVERIFY2(outcome.failure().contains(message), qPrintable(outcome.failure()));
     if (!cupsOut().isEmpty())
         QCOMPARE(pdfsIn(cupsOut()), before);
+}
+
+void TestPrinter::printSystemHangingMidJob() {
+    REQUIRE_SCHEDULER();
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PrivateScheduler scheduler(folder.filePath(QStringLiteral("cups")));
+    QString error;
+    const QString queue = QStringLiteral("KELVOR-hanging");
+    QVERIFY2(scheduler.start({queue}, &error), qPrintable(error));
+    // The queue check passes; every question after it goes unanswered.
+    StallingProxy proxy(folder.filePath(QStringLiteral("proxy.sock")), scheduler.socket());
+    QVERIFY(proxy.listening());
+    const SchedulerOverride redirect(proxy.path());
+
+    PaintCounter window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    TPrinter printer;
+    printer.SetChoice(queueChoice(queue));
+    proxy.passOn(1);
+    PrintOutcome hung;
+    hung.start(printer, quadrants());
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.stalled() > 0 || hung.known(), kErrorBoxBoundMs);
+    QVERIFY2(!hung.known(), qPrintable(hung.failure()));
+    // The job is held inside the print system; the windows still paint.
+    const int paints = window.paints;
+    window.update();
+    QTRY_VERIFY(window.paints > paints);
+    QVERIFY(!hung.known());
+
+    QTRY_VERIFY_WITH_TIMEOUT(hung.known(), kErrorBoxBoundMs);
+    QVERIFY2(hung.elapsed() < kErrorBoxBoundMs, qPrintable(QString::number(hung.elapsed())));
+    QVERIFY2(hung.failure().contains(QLatin1String("does not respond")),
+             qPrintable(hung.failure()));
+
+    // Once the print system answers again the next print goes through, although the first job
+    // is still held in its call.
+    proxy.passOn(1000);
+    PrintOutcome next;
+    next.start(printer, quadrants());
+    QTRY_VERIFY_WITH_TIMEOUT(next.known(), kErrorBoxBoundMs);
+    QCOMPARE(next.failure(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(scheduler.jobs().size(), 1, 30000);
 }
 
 QTimer* TestPrinter::answerDialog(const QString& choice, bool accept) {
@@ -536,21 +537,24 @@ void TestPrinter::setupDialogChoosesPrinter() {
     QFETCH(bool, accept);
     REQUIRE_CUPS();
     const QString file = m_temp.filePath(QStringLiteral("before-setup.pdf"));
-    Printer().device().setOutputFileName(file);
+    Printer().SetChoice(fileChoice(file));
 
     answerDialog(cupsQueue(), accept);
     TPrinterSetupDialog dialog;
     QCOMPARE(dialog.Execute(), accept);
 
-    QPrinter& device = Printer().device();
+    const TPrinterChoice& choice = Printer().Choice();
     if (!accept) {
-        QCOMPARE(device.outputFileName(), file);
+        QCOMPARE(choice.outputFileName, file);
         return;
     }
-    QVERIFY(device.outputFileName().isEmpty());
-    QCOMPARE(device.printerName(), cupsQueue());
+    QVERIFY(choice.outputFileName.isEmpty());
+    QCOMPARE(choice.printerName, cupsQueue());
     const QSet<QString> before = pdfsIn(cupsOut());
-    Printer().PrintImage(quadrants());
+    PrintOutcome outcome;
+    outcome.start(Printer(), quadrants());
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.known(), 30000);
+    QCOMPARE(outcome.failure(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!newPdfs(before).isEmpty(), 60000);
     const QStringList printed = newPdfs(before);
     QCOMPARE(printed.size(), 1);
@@ -583,37 +587,49 @@ void TestPrinter::setupDialogWithoutPrintSystem() {
     delete answer;
 }
 
-void TestPrinter::windowsPaintWhileSchedulerIsSilent() {
-    const QString socketPath = m_temp.filePath(QStringLiteral("silent.sock"));
-    QFile::remove(socketPath);
-    StoppedScheduler stopped(socketPath);
-    QVERIFY(stopped.listening());
-    SchedulerOverride redirect(socketPath);
-
-    PaintCounter window;
-    window.resize(100, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTimer repaint;
-    connect(&repaint, &QTimer::timeout, &window, qOverload<>(&QWidget::update));
-    repaint.start(100);
-    const int before = window.paints;
-    TPrinter printer;
-    QVERIFY_THROWS_EXCEPTION(EPrinter, printer.device());
-    // The wait takes seconds; a window frozen through it would not have painted at all.
-    QVERIFY2(window.paints - before >= 5, qPrintable(QString::number(window.paints - before)));
-}
-
-void TestPrinter::printsToSchedulerNamedInClientConf() {
-    if (!QFile::exists(QStringLiteral("/usr/sbin/cupsd"))) {
-        if (servicesRequired())
-            QFAIL("no /usr/sbin/cupsd");
-        QSKIP("the print system's scheduler is not installed");
-    }
+void TestPrinter::panelPrintsOnThePrinterChosenInSetup() {
+    REQUIRE_SCHEDULER();
     const QTemporaryDir folder;
     QVERIFY(folder.isValid());
     PrivateScheduler scheduler(folder.filePath(QStringLiteral("cups")));
-    QVERIFY(scheduler.start());
+    QString error;
+    const QString first = QStringLiteral("KELVOR-first");
+    const QString second = QStringLiteral("KELVOR-second");
+    QVERIFY2(scheduler.start({first, second}, &error), qPrintable(error));
+    const SchedulerOverride redirect(scheduler.socket());
+    Printer().SetChoice(TPrinterChoice());
+
+    ConsoleFixture console;
+    console.showLauncher();
+    FormPanel1->Show();
+    const auto printPanel = [&] {
+        FormPanel1->ShowButtons(true);
+        QTest::mouseClick(FormPanel1->BitBtn_Print->Widget(), Qt::LeftButton);
+    };
+
+    // Nothing chosen yet: the system's default queue.
+    printPanel();
+    QTRY_COMPARE_WITH_TIMEOUT(scheduler.finishedJobs(first), 1, 30000);
+    QCOMPARE(scheduler.finishedJobs(second), 0);
+
+    answerDialog(second, true);
+    MainForm->MenuItem_File_PrintSetup->Action()->trigger();
+    QCOMPARE(Printer().Choice().printerName, second);
+    printPanel();
+    QTRY_COMPARE_WITH_TIMEOUT(scheduler.finishedJobs(second), 1, 30000);
+    QCOMPARE(scheduler.finishedJobs(first), 1);
+    QCOMPARE(console.errors(), QStringList());
+    Printer().SetChoice(TPrinterChoice());
+}
+
+void TestPrinter::printsToSchedulerNamedInClientConf() {
+    REQUIRE_SCHEDULER();
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PrivateScheduler scheduler(folder.filePath(QStringLiteral("cups")));
+    QString error;
+    const QString queue = QStringLiteral("KELVOR-private");
+    QVERIFY2(scheduler.start({queue}, &error), qPrintable(error));
 
     // The scheduler is named nowhere but in the user's client settings.
     QFile conf(homeFolder() + QStringLiteral("/.cups/client.conf"));
@@ -625,9 +641,11 @@ void TestPrinter::printsToSchedulerNamedInClientConf() {
 
     const QSet<QString> before = cupsOut().isEmpty() ? QSet<QString>() : pdfsIn(cupsOut());
     TPrinter printer;
-    printer.device().setPrinterName(QString::fromLatin1(PrivateScheduler::kQueue));
-    QCOMPARE(printer.device().printerName(), QString::fromLatin1(PrivateScheduler::kQueue));
-    printer.PrintImage(quadrants());
+    printer.SetChoice(queueChoice(queue));
+    PrintOutcome outcome;
+    outcome.start(printer, quadrants());
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.known(), 30000);
+    QCOMPARE(outcome.failure(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(scheduler.jobs().size(), 1, 30000);
     QVERIFY(scheduler.jobs().constFirst().startsWith("%PDF"));
     if (!cupsOut().isEmpty())

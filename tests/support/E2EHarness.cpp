@@ -76,16 +76,17 @@ void E2EHarness::setEnvironment(const QString& name, const QString& value) {
     m_environment.insert(name, value);
 }
 
-bool E2EHarness::start(QString* error, const QStringList& arguments) {
+bool E2EHarness::start(QString* error, const QStringList& arguments, const QString& firstWindow) {
     parkPointer();
     m_process.setProcessEnvironment(m_environment);
-    m_process.start(QStringLiteral(KELVOR_BINARY), arguments);
+    m_process.start(QStringLiteral(KELVOR_BINARY), m_arguments + arguments);
     if (!m_process.waitForStarted(10000)) {
         *error = QStringLiteral("the program did not start: ") + m_process.errorString();
         return false;
     }
-    if (waitForWindow(QString::fromLatin1(launcherTitle), 15000).isEmpty()) {
-        *error = QStringLiteral("the launcher did not appear; program output: ") + programOutput();
+    if (waitForWindow(firstWindow, 15000).isEmpty()) {
+        *error =
+            firstWindow + QStringLiteral(" did not appear; program output: ") + programOutput();
         return false;
     }
     return true;

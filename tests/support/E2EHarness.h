@@ -37,11 +37,15 @@ public:
     QString configHome() const;
     QString settingsFile() const;
     void setEnvironment(const QString& name, const QString& value);
+    // The command line the program is started with.
+    void setArguments(const QStringList& arguments) { m_arguments = arguments; }
 
-    // Starts the program with these arguments and waits until its launcher is visible; the
+    // Starts the program and waits until its launcher (or the window named) is visible; the
     // pointer is parked first.
-    bool start(QString* error, const QStringList& arguments = {});
+    bool start(QString* error, const QStringList& arguments = {},
+               const QString& firstWindow = QString::fromLatin1(launcherTitle));
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
     bool waitForExit(int timeoutMs);
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
@@ -84,6 +88,7 @@ private:
     QTemporaryDir m_temp;
     QProcess m_process;
     QProcessEnvironment m_environment;
+    QStringList m_arguments;
     QString m_output;
 };
 
@@ -100,11 +105,11 @@ private:
 
 #define E2E_REQUIRE_DISPLAY() E2E_REQUIRE(E2EHarness::displayAvailable(), "an X display")
 
-#define E2E_START(harness)                 \
-    do {                                   \
-        QString startError;                \
-        if (!(harness).start(&startError)) \
-            QFAIL(qPrintable(startError)); \
+#define E2E_START(harness, ...)                                       \
+    do {                                                              \
+        QString startError;                                           \
+        if (!(harness).start(&startError __VA_OPT__(, ) __VA_ARGS__)) \
+            QFAIL(qPrintable(startError));                            \
     } while (false)
 
 #define KELVOR_E2E_MAIN(TestObject)             \

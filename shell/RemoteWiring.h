@@ -1,0 +1,15 @@
+#pragma once
+
+#include "shell/StartPlan.h"
+
+#include <QString>
+
+#include <memory>
+
+class RemoteControl;
+
+// Show control as the command line asks for it: listening with --osc, telling every change to
+// each --osc-reply. The launcher's buttons and menu items are handed to the remote layer as
+// what it may do, and their changes are passed on to it. Null with a problem line when an
+// address cannot be used; null without one when the plan asks for no show control.
+std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan, QString* problem);

@@ -1,0 +1,212 @@
+// The command line on the real program under X: refusals before any window, panels shown and
+// laid out, the random lights and twin circles running with no menu used, places remembered
+// across runs only when asked, and the stage.
+#include "tests/support/E2EHarness.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+
+#include <csignal>
+
+#ifdef KELVOR_HAVE_XFIXES
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#endif
+
+namespace {
+
+const QString panelTitles[] = {"One", "Two", "Three", "Four", "Five", "Six"};
+// Panel Four's twin-circle box in window pixels.
+const QRect twinCircleBox(224, 116, 139, 101);
+const QColor litDot(255, 255, 0);
+
+QRect screenRect() {
+    return QGuiApplication::primaryScreen()->geometry();
+}
+
+QString placesFile(const E2EHarness& program) {
+    return program.configHome() + QStringLiteral("/kelvor-console/places.conf");
+}
+
+QRect panelRect(const E2EHarness& program, int number) {
+    const QString window = program.waitForWindow(panelTitles[number - 1]);
+    return window.isEmpty() ? QRect() : E2EHarness::clientGeometry(window);
+}
+
+bool endWithSignal(E2EHarness& program) {
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    return program.waitForExit(10000) && program.exitStatus() == QProcess::NormalExit &&
+           program.exitCode() == 0;
+}
+
+// Whether the pointer's picture has any pixel that shows.
+bool pointerVisible() {
+#ifdef KELVOR_HAVE_XFIXES
+    Display* display = XOpenDisplay(nullptr);
+    int event = 0;
+    int error = 0;
+    bool visible = true;
+    if (display && XFixesQueryExtension(display, &event, &error)) {
+        if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+            visible = false;
+            for (int i = 0; i < image->width * image->height; ++i)
+                visible |= (image->pixels[i] >> 24) != 0;
+            XFree(image);
+        }
+    }
+    if (display)
+        XCloseDisplay(display);
+    return visible;
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
+class TestE2EOptions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void badOptionsRefuseBeforeAnyWindow_data();
+    void badOptionsRefuseBeforeAnyWindow();
+    void gridWithLightsAndCircles();
+    void placesRememberedOnlyWhenAsked();
+    void stage();
+};
+
+void TestE2EOptions::badOptionsRefuseBeforeAnyWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("unknown option") << QStringList{"--fullscreen"}
+                                    << "kelvor-console: unknown option '--fullscreen' (see --help)";
+    QTest::newRow("--show 7") << QStringList{"--show", "7"}
+                              << "kelvor-console: --show: '7' is no panel number (1 to 6, or all)";
+    QTest::newRow("--circles up,down") << QStringList{"--circles", "up,down"}
+                                       << "kelvor-console: --circles: 'up,down' is none of cw,cw / "
+                                          "ccw,ccw / cw,ccw / ccw,cw / off";
+    QTest::newRow("--hum-file of no file")
+        << QStringList{"--hum", "--hum-file", "/nonexistent/hum.wav"}
+        << "kelvor-console: --hum-file: '/nonexistent/hum.wav' is no file";
+}
+
+void TestE2EOptions::badOptionsRefuseBeforeAnyWindow() {
+    E2E_REQUIRE_DISPLAY();
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, line);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KELVOR_BINARY), arguments);
+    QVERIFY(process.waitForFinished(15000));
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), line + u'\n');
+}
+
+void TestE2EOptions::gridWithLightsAndCircles() {
+    E2E_REQUIRE_DISPLAY();
+    E2EHarness program;
+    E2E_START(program, QStringList({"--show", "all", "--arrange", "grid", "--lights", "--circles",
+                                    "cw,cw"}));
+    QVERIFY(program.waitForWindow(panelTitles[5]) != QString());
+    std::vector<QRect> panels;
+    for (int number = 1; number <= 6; ++number) {
+        const QRect panel = panelRect(program, number);
+        QVERIFY2(screenRect().contains(panel), qPrintable(panelTitles[number - 1]));
+        panels.push_back(panel);
+    }
+    // Where the screen holds two rows of three, no window covers another.
+    if (screenRect().width() >= 3 * 594 && screenRect().height() >= 2 * 358) {
+        for (std::size_t i = 0; i < panels.size(); ++i) {
+            for (std::size_t j = i + 1; j < panels.size(); ++j)
+                QVERIFY(!panels[i].intersects(panels[j]));
+        }
+    }
+    // No menu was touched: the dots circle and the lamps change on their own.
+    const QRect box = twinCircleBox.translated(panels[3].topLeft());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        E2EHarness::countColour(E2EHarness::grab(box), box.translated(-box.topLeft()), litDot) > 0,
+        5000);
+    const QImage before = E2EHarness::grab(panels[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(E2EHarness::grab(panels[0]) != before, 5000);
+}
+
+void TestE2EOptions::placesRememberedOnlyWhenAsked() {
+    E2E_REQUIRE_DISPLAY();
+    E2EHarness program;
+    // Without --remember a run leaves no places file, however it ends.
+    E2E_START(program, QStringList({"--show", "2,5", "--arrange", "grid"}));
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY(program.waitForExit(10000));
+    QVERIFY(!QFile::exists(placesFile(program)));
+
+    E2E_START(program, QStringList({"--show", "2,5", "--arrange", "grid", "--remember"}));
+    const QRect two = panelRect(program, 2);
+    const QRect five = panelRect(program, 5);
+    QVERIFY(endWithSignal(program));
+    QVERIFY(QFile::exists(placesFile(program)));
+
+    // The next run puts them back where they stood, with no --show.
+    E2E_START(program, QStringList({"--arrange", "saved"}));
+    QCOMPARE(panelRect(program, 2), two);
+    QCOMPARE(panelRect(program, 5), five);
+    QVERIFY(program.visibleWindows(panelTitles[0]).isEmpty());
+    program.kill();
+
+    // A place beyond a smaller screen is moved just onto it; a damaged one goes to the grid.
+    QFile file(placesFile(program));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[Panel3]\nShown=true\nScreen=%1\nLeft=5000\nTop=20\n"
+                              "[Panel6]\nShown=true\nScreen=%1\nLeft=x\nTop=20\n")
+                   .arg(QGuiApplication::primaryScreen()->name())
+                   .toUtf8());
+    file.close();
+    const QByteArray written = [&] {
+        QFile again(placesFile(program));
+        again.open(QIODevice::ReadOnly);
+        return again.readAll();
+    }();
+    E2E_START(program, QStringList({"--arrange", "saved"}));
+    const QRect three = panelRect(program, 3);
+    QCOMPARE(three.topLeft(), QPoint(screenRect().right() + 1 - 594, 20));
+    QVERIFY(screenRect().contains(panelRect(program, 6)));
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY(program.waitForExit(10000));
+    // Without --remember that run changed nothing in the file.
+    QFile after(placesFile(program));
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), written);
+}
+
+void TestE2EOptions::stage() {
+    E2E_REQUIRE_DISPLAY();
+    E2EHarness program;
+    E2E_START(program, QStringList({"--stage", "--show", "1"}),
+              QStringLiteral("KELVOR Console Stage"));
+    const QString stage = program.waitForWindow(QStringLiteral("KELVOR Console Stage"));
+    QCOMPARE(E2EHarness::clientGeometry(stage), screenRect());
+    const QRect panel = panelRect(program, 1);
+    QVERIFY(panel.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(program.visibleWindows(E2EHarness::launcherTitle).isEmpty(), 5000);
+    // Black wherever no panel stands, the panel's white face above it; a click on the stage
+    // leaves the panel above.
+    const QPoint bare(screenRect().right() - 5, screenRect().bottom() - 5);
+    QVERIFY(!panel.contains(bare));
+    E2EHarness::click(bare);
+    QTRY_COMPARE_WITH_TIMEOUT(E2EHarness::pixel(bare), QColor(Qt::black), 5000);
+    QCOMPARE(E2EHarness::pixel(panel.topLeft() + QPoint(300, 200)), QColor(Qt::white));
+#ifdef KELVOR_HAVE_XFIXES
+    E2EHarness::moveTo(bare - QPoint(20, 20));
+    QVERIFY(pointerVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!pointerVisible(), 10000);
+    E2EHarness::moveTo(bare - QPoint(40, 40));
+    QTRY_VERIFY_WITH_TIMEOUT(pointerVisible(), 5000);
+#endif
+    program.kill();
+}
+
+KELVOR_E2E_MAIN(TestE2EOptions)
+#include "tst_e2eoptions.moc"

@@ -1,0 +1,217 @@
+// Show control on the running program under X: oscsend drives it (a lamp lit on screen, a lever
+// turned, a knob at its bottom stop and its lamp dark), oscdump hears a knob dragged by hand,
+// the state is answered, and a flood of bad and good packets leaves it answering with the last
+// values sent. One start of the program serves the cases in order.
+#include "remote/OscPacket.h"
+#include "tests/support/E2EHarness.h"
+#include "tests/support/OscBytes.h"
+
+#include <QApplication>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+using namespace OscBytes;
+
+namespace {
+
+const QColor lit(255, 255, 0);
+const QColor dark(128, 128, 0);
+
+quint16 freePort() {
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
+int lampState(QPoint lamp) {
+    const QColor centre = E2EHarness::pixel(lamp + QPoint(16, 16));
+    if (centre == lit)
+        return 1;
+    return centre == dark ? 0 : -1;
+}
+
+bool oscsend(quint16 port, const QStringList& message) {
+    QProcess process;
+    process.start(QStringLiteral("oscsend"),
+                  QStringList{QStringLiteral("localhost"), QString::number(port)} + message);
+    return process.waitForFinished(5000) && process.exitCode() == 0;
+}
+
+}  // namespace
+
+class TestE2EOsc : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void drivenWithOscsend();
+    void draggedKnobHeardByOscdump();
+    void stateAnswered();
+    void floodLeavesTheLastValues();
+    void listenProblemsEndWithStatusTwo_data();
+    void listenProblemsEndWithStatusTwo();
+
+private:
+    QList<OscMessage> askState();
+
+    std::unique_ptr<E2EHarness> m_program;
+    QProcess m_dump;
+    quint16 m_port = 0;
+    QUdpSocket m_asker;
+};
+
+void TestE2EOsc::initTestCase() {
+    E2E_REQUIRE_DISPLAY();
+    m_port = freePort();
+    const quint16 replyPort = freePort();
+    m_dump.setProcessChannelMode(QProcess::MergedChannels);
+    m_dump.start(QStringLiteral("oscdump"), {QStringLiteral("-L"), QString::number(replyPort)});
+    QVERIFY2(m_dump.waitForStarted(5000), "oscdump (package liblo-tools) did not start");
+    m_program = std::make_unique<E2EHarness>();
+    m_program->setArguments({QStringLiteral("--osc"), QString::number(m_port),
+                             QStringLiteral("--osc-reply"),
+                             QStringLiteral("127.0.0.1:%1").arg(replyPort)});
+    E2E_START(*m_program);
+    QVERIFY(m_asker.bind(QHostAddress::LocalHost, 0));
+}
+
+void TestE2EOsc::cleanupTestCase() {
+    m_program.reset();
+    m_dump.kill();
+    m_dump.waitForFinished(5000);
+}
+
+void TestE2EOsc::drivenWithOscsend() {
+    QVERIFY(oscsend(m_port, {"/kelvor/panel/6/show", "i", "1"}));
+    QVERIFY(!m_program->waitForWindow(QStringLiteral("Six")).isEmpty());
+    const QPoint lamp(176, 96);
+    QTRY_COMPARE(lampState(lamp), 0);
+    QVERIFY(oscsend(m_port, {"/kelvor/panel/6/YellowLight_TopLeft", "i", "1"}));
+    QTRY_COMPARE(lampState(lamp), 1);
+
+    const QRect lever(172, 205, 97, 97);
+    const QImage before = E2EHarness::grab(lever);
+    QVERIFY(oscsend(m_port, {"/kelvor/panel/6/Lever_Left", "i", "2"}));
+    QTRY_VERIFY(E2EHarness::grab(lever) != before);
+
+    // SmallKnob_FarLeft at the bottom stop of its track, red there, and its lamp dark.
+    const QRect bottomOfTrack(240, 150, 14, 19);
+    QVERIFY(oscsend(m_port, {"/kelvor/panel/6/SmallKnob_FarLeft", "f", "1.0"}));
+    QTRY_VERIFY(E2EHarness::countColour(E2EHarness::grab(bottomOfTrack),
+                                        QRect(QPoint(), bottomOfTrack.size()),
+                                        QColor(255, 0, 0)) > 20);
+    QTRY_COMPARE(lampState(lamp), 0);
+}
+
+void TestE2EOsc::draggedKnobHeardByOscdump() {
+    QVERIFY(!m_program->waitForWindow(QStringLiteral("Six")).isEmpty());
+    // SmallKnob_InsideLeft at the top of its track, dragged down past the bottom stop.
+    const QPoint knob(272, 114);
+    E2EHarness::drag(knob, knob + QPoint(0, 60));
+    QString heard;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (heard += QString::fromLocal8Bit(m_dump.readAll()),
+         heard.contains(QStringLiteral("/kelvor/panel/6/SmallKnob_InsideLeft f 1.000000"))),
+        5000);
+}
+
+QList<OscMessage> TestE2EOsc::askState() {
+    while (m_asker.hasPendingDatagrams())
+        m_asker.receiveDatagram();
+    m_asker.writeDatagram(message("/kelvor/state"), QHostAddress::LocalHost, m_port);
+    QList<OscMessage> state;
+    auto answered = [&] {
+        if (!m_asker.hasPendingDatagrams())
+            return false;
+        const QByteArray data = m_asker.receiveDatagram().data();
+        for (const OscTimedMessages& group : ReadOscPacket(data.constData(), data.size()).groups)
+            state.append(QList<OscMessage>(group.messages.begin(), group.messages.end()));
+        return true;
+    };
+    if (!QTest::qWaitFor(answered, 5000))
+        return {};
+    return state;
+}
+
+void TestE2EOsc::stateAnswered() {
+    const QList<OscMessage> state = askState();
+    // Lights, circles, hum, six windows and the 58 controls of the panels.
+    QCOMPARE(state.size(), 67);
+    auto valueOf = [&](const char* address) {
+        for (const OscMessage& message : state) {
+            if (message.address == address)
+                return message.arguments.at(0).i;
+        }
+        return -1;
+    };
+    QCOMPARE(valueOf("/kelvor/panel/6/show"), 1);
+    QCOMPARE(valueOf("/kelvor/panel/6/Lever_Left"), 2);
+    QCOMPARE(valueOf("/kelvor/panel/1/show"), 0);
+}
+
+void TestE2EOsc::floodLeavesTheLastValues() {
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    const QList<QByteArray> malformed{QByteArray("junk"), message("/kelvor/panel/9/show"),
+                                      intMessage("/kelvor/panel/1/YellowLight1", 7),
+                                      floatMessage("/kelvor/panel/2/Lever1", 1)};
+    for (int i = 0; i < 10000; ++i)
+        sender.writeDatagram(malformed[i % malformed.size()], QHostAddress::LocalHost, m_port);
+    const QByteArray lamps[] = {"/kelvor/panel/6/YellowLight_TopLeft",
+                                "/kelvor/panel/6/YellowLight_BottomRight",
+                                "/kelvor/panel/1/YellowLight3"};
+    // UDP drops what a full buffer cannot hold; the last values are sent more than once at the
+    // end, as a sender that means them does.
+    for (int i = 0; i < 50000; ++i) {
+        const bool last = i >= 48000;
+        const int value = last ? (i % 3 == 1 ? 0 : 1) : i % 2;
+        sender.writeDatagram(intMessage(lamps[i % 3], value), QHostAddress::LocalHost, m_port);
+        if (i % 3 == 2)
+            sender.writeDatagram(intMessage("/kelvor/panel/2/Lever1", last ? 5 : i % 8),
+                                 QHostAddress::LocalHost, m_port);
+    }
+    QList<OscMessage> state;
+    QTRY_VERIFY_WITH_TIMEOUT((state = askState(), !state.isEmpty()), 20000);
+    auto valueOf = [&](const char* address) {
+        for (const OscMessage& message : state) {
+            if (message.address == address)
+                return message.arguments.at(0).i;
+        }
+        return -1;
+    };
+    QCOMPARE(valueOf("/kelvor/panel/6/YellowLight_TopLeft"), 1);
+    QCOMPARE(valueOf("/kelvor/panel/6/YellowLight_BottomRight"), 0);
+    QCOMPARE(valueOf("/kelvor/panel/1/YellowLight3"), 1);
+    QCOMPARE(valueOf("/kelvor/panel/2/Lever1"), 5);
+    QVERIFY(m_program->isRunning());
+    // The log says each kind of problem, not each packet.
+    QVERIFY(m_program->programOutput().count(QStringLiteral("kelvor-console: OSC:")) < 100);
+}
+
+void TestE2EOsc::listenProblemsEndWithStatusTwo_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("port in use") << QString();
+    QTest::newRow("address not ours") << QStringLiteral("192.0.2.1:");
+}
+
+void TestE2EOsc::listenProblemsEndWithStatusTwo() {
+    QFETCH(QString, address);
+    QUdpSocket taken;
+    QVERIFY(taken.bind(QHostAddress::LocalHost, 0));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(KELVOR_BINARY),
+                  {QStringLiteral("--osc"), address + QString::number(taken.localPort())});
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 2);
+    const QStringList lines = QString::fromLocal8Bit(program.readAll())
+                                  .split(u'\n', Qt::SkipEmptyParts)
+                                  .filter("kelvor-console");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.front().contains(QStringLiteral("cannot listen for OSC")),
+             qPrintable(lines.front()));
+}
+
+KELVOR_E2E_MAIN(TestE2EOsc)
+#include "tst_e2eosc.moc"

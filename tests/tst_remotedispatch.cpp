@@ -1,0 +1,359 @@
+// What a packet from outside asks of the console, checked whole before anything changes: the
+// bundle frame, the addresses and patterns, the argument types and ranges; the knob's travel as
+// a number; the latest value per control; the rate-limited problem lines.
+#include "remote/KnobTravel.h"
+#include "remote/OscDispatch.h"
+#include "remote/PendingChanges.h"
+#include "remote/ProblemLog.h"
+#include "tests/support/OscBytes.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace OscBytes;
+
+namespace {
+
+// A few controls of each kind, under the names the panels give them.
+OscAddressSpace consoleSpace() {
+    OscAddressSpace space;
+    space.addControl(1, "YellowLight1", OscTargetKind::Lamp);
+    space.addControl(3, "YellowLight4", OscTargetKind::Lamp);
+    space.addControl(3, "SmallSwitch1", OscTargetKind::Switch);
+    space.addControl(6, "YellowLight_TopLeft", OscTargetKind::Lamp);
+    space.addControl(6, "Lever_Left", OscTargetKind::Lever);
+    space.addControl(6, "SmallKnob_FarLeft", OscTargetKind::Knob);
+    return space;
+}
+
+// A dispatch as text: groups "at TIME: address=value, ...", separated by " | "; or the fault.
+QString describe(const OscAddressSpace& space, const OscDispatch& dispatch) {
+    if (dispatch.fault)
+        return QStringLiteral("fault: ") +
+               QString::fromLatin1(OscProblemText(dispatch.fault->problem));
+    QStringList groups;
+    for (const OscTimedChanges& group : dispatch.groups) {
+        QStringList changes;
+        for (const OscChange& change : group.changes) {
+            const OscTarget& target = space.target(change.target);
+            QString text = QString::fromStdString(target.address);
+            if (target.kind == OscTargetKind::Knob)
+                text += QStringLiteral("=%1").arg(change.position);
+            else if (target.kind != OscTargetKind::State)
+                text += QStringLiteral("=%1").arg(change.value);
+            changes << text;
+        }
+        const QString at = group.timeTag == OscImmediately ? QStringLiteral("now")
+                                                           : QString::number(group.timeTag);
+        groups << at + QStringLiteral(": ") + changes.join(QStringLiteral(", "));
+    }
+    return groups.join(QStringLiteral(" | "));
+}
+
+const QByteArray lamp6 = "/kelvor/panel/6/YellowLight_TopLeft";
+const QByteArray knob6 = "/kelvor/panel/6/SmallKnob_FarLeft";
+const QByteArray lever6 = "/kelvor/panel/6/Lever_Left";
+
+}  // namespace
+
+class TestRemoteDispatch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dispatch_data();
+    void dispatch();
+    void bundles_data();
+    void bundles();
+    void addressAndPatternFaults_data();
+    void addressAndPatternFaults();
+    void knobPointerHeight_data();
+    void knobPointerHeight();
+    void knobPosition_data();
+    void knobPosition();
+    void knobPositionRoundTripsEveryPlace();
+    void pendingKeepsLatestInOrderOfLastArrival();
+    void pendingStaysOneEntryPerKeyUnderAFlood();
+    void problemLinesAtMostOncePerSecondPerKind();
+    void problemDetailIsOneHarmlessLine();
+};
+
+void TestRemoteDispatch::dispatch_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QString>("expected");
+    const QString noPanel = QStringLiteral("fault: no such panel");
+    const QString wrong = QStringLiteral("fault: wrong argument types or count");
+    const QString range = QStringLiteral("fault: value out of range");
+    const QString malformed = QStringLiteral("fault: malformed packet");
+
+    QTest::newRow("lamp on") << intMessage(lamp6, 1) << "now: " + QString(lamp6) + "=1";
+    QTest::newRow("lamp off") << intMessage(lamp6, 0) << "now: " + QString(lamp6) + "=0";
+    QTest::newRow("lamp 2") << intMessage(lamp6, 2) << range;
+    QTest::newRow("lamp -1") << intMessage(lamp6, -1) << range;
+    QTest::newRow("lamp given a float") << floatMessage(lamp6, 1) << wrong;
+    QTest::newRow("lamp without argument") << message(lamp6) << wrong;
+    QTest::newRow("lamp with two arguments") << message(lamp6, ",ii", int32(1) + int32(1)) << wrong;
+    QTest::newRow("lever la315") << intMessage(lever6, 7) << "now: " + QString(lever6) + "=7";
+    QTest::newRow("lever la000") << intMessage(lever6, 0) << "now: " + QString(lever6) + "=0";
+    QTest::newRow("lever laNone is no position") << intMessage(lever6, 8) << range;
+    QTest::newRow("switch on") << intMessage("/kelvor/panel/3/SmallSwitch1", 1)
+                               << "now: /kelvor/panel/3/SmallSwitch1=1";
+    QTest::newRow("knob top stop") << floatMessage(knob6, 0) << "now: " + QString(knob6) + "=0";
+    QTest::newRow("knob halfway") << floatMessage(knob6, 0.5f) << "now: " + QString(knob6) + "=0.5";
+    QTest::newRow("knob bottom stop") << floatMessage(knob6, 1) << "now: " + QString(knob6) + "=1";
+    QTest::newRow("knob past the bottom") << floatMessage(knob6, 1.01f) << range;
+    QTest::newRow("knob above the top") << floatMessage(knob6, -0.01f) << range;
+    QTest::newRow("knob not a number")
+        << floatMessage(knob6, std::numeric_limits<float>::quiet_NaN()) << range;
+    QTest::newRow("knob infinite")
+        << floatMessage(knob6, std::numeric_limits<float>::infinity()) << range;
+    QTest::newRow("knob given an int") << intMessage(knob6, 1) << wrong;
+    QTest::newRow("show a panel") << intMessage("/kelvor/panel/3/show", 1)
+                                  << "now: /kelvor/panel/3/show=1";
+    QTest::newRow("panel 0") << intMessage("/kelvor/panel/0/show", 1) << noPanel;
+    QTest::newRow("panel 7") << intMessage("/kelvor/panel/7/YellowLight1", 1) << noPanel;
+    QTest::newRow("panel not a number") << intMessage("/kelvor/panel/one/show", 1) << noPanel;
+    QTest::newRow("name of no control")
+        << intMessage("/kelvor/panel/6/YellowLight9", 1) << "fault: no such control";
+    QTest::newRow("a control of another panel")
+        << intMessage("/kelvor/panel/1/SmallSwitch1", 1) << "fault: no such control";
+    QTest::newRow("unknown address under kelvor")
+        << intMessage("/kelvor/volume", 1) << "fault: unknown address";
+    QTest::newRow("address of another program")
+        << intMessage("/foo", 1) << "fault: unknown address";
+    QTest::newRow("lights") << intMessage("/kelvor/lights", 1) << "now: /kelvor/lights=1";
+    QTest::newRow("hum off") << intMessage("/kelvor/hum", 0) << "now: /kelvor/hum=0";
+    QTest::newRow("circles as the menu's third item")
+        << stringMessage("/kelvor/circles", "cw,ccw") << "now: /kelvor/circles=2";
+    QTest::newRow("circles off") << stringMessage("/kelvor/circles", "off")
+                                 << "now: /kelvor/circles=4";
+    QTest::newRow("circles in no direction")
+        << stringMessage("/kelvor/circles", "up,down") << range;
+    QTest::newRow("circles given a number") << intMessage("/kelvor/circles", 0) << wrong;
+    QTest::newRow("every lamp at once")
+        << intMessage("/kelvor/lamps", 1)
+        << "now: /kelvor/panel/1/YellowLight1=1, /kelvor/panel/3/YellowLight4=1, " +
+               QString(lamp6) + "=1";
+    QTest::newRow("state request") << message("/kelvor/state") << "now: /kelvor/state";
+    QTest::newRow("state request with an argument") << intMessage("/kelvor/state", 1) << wrong;
+
+    QTest::newRow("empty packet") << QByteArray() << malformed;
+    QTest::newRow("size not a multiple of four") << intMessage(lamp6, 1).left(10) << malformed;
+    QTest::newRow("address without slash") << intMessage("kelvor/lights", 1) << malformed;
+    QTest::newRow("argument cut off") << message(lamp6, ",i") << malformed;
+    QTest::newRow("unterminated address") << QByteArray("/kelvor/lights!!") << malformed;
+    QTest::newRow("type tags without comma") << message(lamp6, "i", int32(1)) << malformed;
+}
+
+void TestRemoteDispatch::dispatch() {
+    QFETCH(QByteArray, packet);
+    QFETCH(QString, expected);
+    const OscAddressSpace space = consoleSpace();
+    QCOMPARE(describe(space, DispatchOscPacket(space, packet.constData(), packet.size())),
+             expected);
+}
+
+void TestRemoteDispatch::bundles_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QString>("expected");
+    const QByteArray on = intMessage(lamp6, 1);
+    const QByteArray lever = intMessage(lever6, 3);
+    const QByteArray bad = intMessage(lever6, 9);
+
+    QTest::newRow("two messages at once")
+        << bundle(OscImmediately, {on, lever})
+        << "now: " + QString(lamp6) + "=1, " + QString(lever6) + "=3";
+    QTest::newRow("one bad element refuses the whole bundle")
+        << bundle(OscImmediately, {on, bad}) << "fault: value out of range";
+    QTest::newRow("time tag kept")
+        << bundle(5ull << 32, {on}) << "21474836480: " + QString(lamp6) + "=1";
+    QTest::newRow("nested bundle later than its outer keeps its own time")
+        << bundle(5ull << 32, {on, bundle(6ull << 32, {lever})})
+        << "21474836480: " + QString(lamp6) + "=1 | 25769803776: " + QString(lever6) + "=3";
+    QTest::newRow("nested bundle earlier than its outer waits for it")
+        << bundle(6ull << 32, {bundle(5ull << 32, {lever})})
+        << "25769803776: " + QString(lever6) + "=3";
+    QTest::newRow("nested bundle at once runs at its outer's time")
+        << bundle(6ull << 32, {bundle(OscImmediately, {lever})})
+        << "25769803776: " + QString(lever6) + "=3";
+    QTest::newRow("bad element in a nested bundle refuses all")
+        << bundle(OscImmediately, {on, bundle(OscImmediately, {bad})})
+        << "fault: value out of range";
+    QTest::newRow("empty bundle asks nothing") << bundle(OscImmediately, {}) << "";
+
+    QByteArray pastEnd = bundle(OscImmediately, {on});
+    qToBigEndian<std::int32_t>(on.size() + 4, pastEnd.data() + 16);
+    QTest::newRow("element size past the end") << pastEnd << "fault: malformed packet";
+    QByteArray oddSize = bundle(OscImmediately, {on});
+    qToBigEndian<std::int32_t>(on.size() - 2, oddSize.data() + 16);
+    QTest::newRow("element size not a multiple of four") << oddSize << "fault: malformed packet";
+    QTest::newRow("header cut off") << string("#bundle") << "fault: malformed packet";
+    QTest::newRow("element size zero")
+        << bundle(OscImmediately, {on}) + int32(0) << "fault: malformed packet";
+    QByteArray deep = on;
+    for (int i = 0; i < 9; ++i)
+        deep = bundle(OscImmediately, {deep});
+    QTest::newRow("nested nine deep") << deep << "fault: malformed packet";
+    QByteArray eight = on;
+    for (int i = 0; i < 8; ++i)
+        eight = bundle(OscImmediately, {eight});
+    QTest::newRow("nested eight deep") << eight << "now: " + QString(lamp6) + "=1";
+}
+
+void TestRemoteDispatch::bundles() {
+    QFETCH(QByteArray, packet);
+    QFETCH(QString, expected);
+    const OscAddressSpace space = consoleSpace();
+    QCOMPARE(describe(space, DispatchOscPacket(space, packet.constData(), packet.size())),
+             expected);
+}
+
+void TestRemoteDispatch::addressAndPatternFaults_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lamps of every panel named with a star")
+        << intMessage("/kelvor/panel/*/YellowLight_*", 1) << "now: " + QString(lamp6) + "=1";
+    QTest::newRow("braces and a question mark")
+        << intMessage("/kelvor/panel/{1,3}/YellowLight?", 0)
+        << "now: /kelvor/panel/1/YellowLight1=0, /kelvor/panel/3/YellowLight4=0";
+    QTest::newRow("a range of panels") << intMessage("/kelvor/panel/[4-6]/show", 1)
+                                       << "now: /kelvor/panel/4/show=1, /kelvor/panel/5/show=1, "
+                                          "/kelvor/panel/6/show=1";
+    QTest::newRow("a star stays within its part")
+        << intMessage("/kelvor/panel/*", 1) << "fault: unknown address";
+    QTest::newRow("a pattern naming nothing on a panel")
+        << intMessage("/kelvor/panel/*/Nothing*", 1) << "fault: no such control";
+    QTest::newRow("controls that take other values refuse all")
+        << intMessage("/kelvor/panel/6/*", 1) << "fault: wrong argument types or count";
+    QTest::newRow("too many stars")
+        << intMessage("/kelvor/panel/6/*a*a*a*a*a*a*a*a*a*", 1) << "fault: unknown address";
+    QTest::newRow("unclosed bracket names nothing")
+        << intMessage("/kelvor/panel/6/[Yellow", 1) << "fault: no such control";
+}
+
+void TestRemoteDispatch::addressAndPatternFaults() {
+    dispatch();
+}
+
+void TestRemoteDispatch::knobPointerHeight_data() {
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<int>("baseHeight");
+    QTest::addColumn<float>("position");
+    QTest::addColumn<int>("ty");
+    // The drag step's top zone ends at ty 8; its bottom zone begins at 49 on the short track
+    // and at 105 on the long one.
+    QTest::newRow("short, 0: top zone") << false << 64 << 0.0f << 8;
+    QTest::newRow("short, 1/41: first place below the zone") << false << 64 << 1.0f / 41 << 9;
+    QTest::newRow("short, halfway: 28.5 rounds up") << false << 64 << 0.5f << 29;
+    QTest::newRow("short, 40/41: last place before the stop") << false << 64 << 40.0f / 41 << 48;
+    QTest::newRow("short, 1: bottom zone") << false << 64 << 1.0f << 49;
+    QTest::newRow("long, 0: top zone") << true << 134 << 0.0f << 8;
+    QTest::newRow("long, halfway: 56.5 rounds up") << true << 134 << 0.5f << 57;
+    QTest::newRow("long, 1: bottom zone") << true << 134 << 1.0f << 105;
+}
+
+void TestRemoteDispatch::knobPointerHeight() {
+    QFETCH(bool, large);
+    QFETCH(int, baseHeight);
+    QFETCH(float, position);
+    QFETCH(int, ty);
+    QCOMPARE(KnobPointerHeight(large ? KnobSize::Large : KnobSize::Small, baseHeight, position),
+             ty);
+}
+
+void TestRemoteDispatch::knobPosition_data() {
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<int>("baseTop");
+    QTest::addColumn<int>("knobTop");
+    QTest::addColumn<float>("position");
+    // Panel Six's small track at top 105 and its long track at top 198.
+    QTest::newRow("short, top stop") << false << 105 << 107 << 0.0f;
+    QTest::newRow("short, pointer at ty 29") << false << 105 << 127 << 21.0f / 41;
+    QTest::newRow("short, last place before the stop") << false << 105 << 146 << 40.0f / 41;
+    QTest::newRow("short, bottom stop") << false << 105 << 154 << 1.0f;
+    QTest::newRow("long, top stop") << true << 198 << 200 << 0.0f;
+    QTest::newRow("long, pointer at ty 57") << true << 198 << 248 << 49.0f / 97;
+    QTest::newRow("long, bottom stop") << true << 198 << 303 << 1.0f;
+}
+
+void TestRemoteDispatch::knobPosition() {
+    QFETCH(bool, large);
+    QFETCH(int, baseTop);
+    QFETCH(int, knobTop);
+    QFETCH(float, position);
+    const KnobSize size = large ? KnobSize::Large : KnobSize::Small;
+    QCOMPARE(KnobPosition(size, baseTop, large ? 134 : 64, knobTop), position);
+}
+
+// A position read from a knob and sent back puts the knob where it stood, so a console that
+// follows another's replies shows the same places.
+void TestRemoteDispatch::knobPositionRoundTripsEveryPlace() {
+    for (const KnobSize size : {KnobSize::Small, KnobSize::Large}) {
+        const int height = size == KnobSize::Large ? 134 : 64;
+        const int baseTop = 100;
+        const int bottomStop = baseTop + height - (size == KnobSize::Large ? 29 : 15);
+        for (int top = baseTop + 2; top < bottomStop - 7; ++top) {
+            const int ty =
+                KnobPointerHeight(size, height, KnobPosition(size, baseTop, height, top));
+            QCOMPARE(KnobDragStep(size, ty, baseTop + ty, baseTop, height).top, top);
+        }
+        const int ty =
+            KnobPointerHeight(size, height, KnobPosition(size, baseTop, height, bottomStop));
+        QCOMPARE(KnobDragStep(size, ty, baseTop + ty, baseTop, height).stop, KnobStop::Bottom);
+    }
+}
+
+void TestRemoteDispatch::pendingKeepsLatestInOrderOfLastArrival() {
+    PendingChanges pending;
+    pending.put(1, {.target = 1, .value = 1});
+    pending.put(2, {.target = 2, .value = 1});
+    pending.put(3, {.target = 3, .value = 5});
+    pending.put(1, {.target = 1, .value = 0});
+    const std::vector<OscChange> expected{
+        {.target = 2, .value = 1}, {.target = 3, .value = 5}, {.target = 1, .value = 0}};
+    QCOMPARE(pending.take(), expected);
+    QVERIFY(pending.empty());
+    QVERIFY(pending.take().empty());
+}
+
+void TestRemoteDispatch::pendingStaysOneEntryPerKeyUnderAFlood() {
+    PendingChanges pending;
+    for (int i = 0; i < 100000; ++i)
+        pending.put(i % 3, {.target = i % 3, .value = i});
+    QCOMPARE(pending.size(), std::size_t(3));
+    // The last three puts are 99997 (key 1), 99998 (key 2) and 99999 (key 0).
+    const std::vector<OscChange> expected{{.target = 1, .value = 99997},
+                                          {.target = 2, .value = 99998},
+                                          {.target = 0, .value = 99999}};
+    QCOMPARE(pending.take(), expected);
+}
+
+void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKind() {
+    QStringList lines;
+    std::int64_t now = 5000;
+    ProblemLog log([&](const std::string& line) { lines << QString::fromStdString(line); },
+                   [&] { return now; });
+    for (int i = 0; i < 1000; ++i)
+        log.report({OscProblem::UnknownAddress, "/a"});
+    log.report({OscProblem::NoSuchPanel, "/kelvor/panel/7/show"});
+    now += 999;
+    log.report({OscProblem::UnknownAddress, "/b"});
+    now += 1;
+    log.report({OscProblem::UnknownAddress, "/c"});
+    const QStringList expected{
+        "kelvor-console: OSC: unknown address: /a",
+        "kelvor-console: OSC: no such panel: /kelvor/panel/7/show",
+        "kelvor-console: OSC: unknown address: /c (1000 more of this kind ignored before)"};
+    QCOMPARE(lines, expected);
+}
+
+void TestRemoteDispatch::problemDetailIsOneHarmlessLine() {
+    QCOMPARE(PrintableDetail("/kelvor\n\x1b[2J\\"),
+             QString("/kelvor\\x0a\\x1b[2J\\x5c").toStdString());
+    const std::string shown = PrintableDetail(std::string(1000, 'a'));
+    QCOMPARE(shown, std::string(80, 'a') + "...");
+}
+
+QTEST_GUILESS_MAIN(TestRemoteDispatch)
+#include "tst_remotedispatch.moc"
