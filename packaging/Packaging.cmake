@@ -23,6 +23,46 @@ string(REGEX REPLACE "^([0-9])$" "0\\1" _month "${_month}")
 string(REGEX REPLACE "^([0-9])$" "0\\1" _day "${_day}")
 set(KELVOR_RELEASE_DATE "${_year}-${_month}-${_day}")
 
+# The program and its libraries are built with Debian's hardening flags, as a Debian package
+# build takes them from dpkg-buildflags (all of them: fortified calls, a strong stack protector,
+# read-only relocations, immediate binding). Their optimisation and debug-information levels are
+# left out: the build type sets those. A sanitizer build or an unoptimised one, which fortified
+# calls need, goes without.
+option(KELVOR_HARDEN "Build the program with Debian's hardening flags" ON)
+find_program(KELVOR_DPKG_BUILDFLAGS dpkg-buildflags)
+if(KELVOR_HARDEN AND KELVOR_DPKG_BUILDFLAGS AND NOT KELVOR_SANITIZE
+    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+        ${KELVOR_DPKG_BUILDFLAGS} --get ${kind}
+      OUTPUT_VARIABLE _flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+    separate_arguments(_flags UNIX_COMMAND "${_flags}")
+    list(FILTER _flags EXCLUDE REGEX "^-(g|O)|^-ffile-prefix-map=")
+    set(KELVOR_HARDENING_${kind} ${_flags})
+  endforeach()
+  # Every library and program defined so far, in this folder and those below it.
+  set(_folders ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_targets)
+  while(_folders)
+    list(POP_FRONT _folders _folder)
+    get_property(_below DIRECTORY ${_folder} PROPERTY SUBDIRECTORIES)
+    get_property(_defined DIRECTORY ${_folder} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND _folders ${_below})
+    list(APPEND _targets ${_defined})
+  endwhile()
+  foreach(_target IN LISTS _targets)
+    get_target_property(_type ${_target} TYPE)
+    if(_type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY)$")
+      target_compile_options(${_target} PRIVATE
+        ${KELVOR_HARDENING_CPPFLAGS} ${KELVOR_HARDENING_CXXFLAGS})
+      target_link_options(${_target} PRIVATE ${KELVOR_HARDENING_LDFLAGS})
+    endif()
+  endforeach()
+  list(JOIN _targets " " _targets)
+  message(STATUS "Debian's hardening flags for ${_targets}")
+endif()
+
 set(KELVOR_APPSTREAM_ID example.dunmere.kelvor_console)
 set(KELVOR_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/${KELVOR_APPSTREAM_ID}.metainfo.xml.in
@@ -77,7 +117,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # client library only on the first print; without them the console runs silent or cannot
 # print, so they are recommended (apt installs them by default) but not required. (Qt's print
 # support depends on the print library anyway.)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsndfile1, libpulse0, libcups2")
+# With --view the program runs natively on a Wayland desktop through Qt's Wayland platform.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsndfile1, libpulse0, libcups2, qt6-wayland")
 # A print server and a sound server are the machine's own choice.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups, pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

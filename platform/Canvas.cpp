@@ -54,6 +54,23 @@ void mergeIntoPalettePicture(const QImage& overlay, QPoint origin, QImage* pictu
 
 }  // namespace
 
+void fillFrame(QPainter& painter, const QRect& outer, int thickness, const QColor& colour) {
+    if (outer.isEmpty() || thickness <= 0)
+        return;
+    if (outer.width() <= 2 * thickness || outer.height() <= 2 * thickness) {
+        painter.fillRect(outer, colour);
+        return;
+    }
+    const int sideHeight = outer.height() - 2 * thickness;
+    painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), thickness), colour);
+    painter.fillRect(QRect(outer.left(), outer.bottom() - thickness + 1, outer.width(), thickness),
+                     colour);
+    painter.fillRect(QRect(outer.left(), outer.top() + thickness, thickness, sideHeight), colour);
+    painter.fillRect(
+        QRect(outer.right() - thickness + 1, outer.top() + thickness, thickness, sideHeight),
+        colour);
+}
+
 TCanvas::TCanvas(QPainter* painter) : m_painter(painter) {}
 
 TCanvas::TCanvas(QImage* picture) : m_picture(picture) {}
@@ -109,8 +126,23 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
         const QRect box(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1));
         if (m_brush.Style() != TBrushStyle::bsClear)
             painter.fillRect(box, toQColor(m_brush.Color()));
-        if (m_pen.Style() == TPenStyle::psClear)
+        const TPenStyle style = m_pen.Style();
+        if (style == TPenStyle::psClear)
             return;
+        if (style == TPenStyle::psSolid || style == TPenStyle::psInsideFrame) {
+            // A one-pixel outline covers the box's own edge pixels. A wider one is centred on
+            // them, as a stroke along the edge is: an even width reaches one pixel further out
+            // on the left and top than on the right and bottom.
+            const int width = std::max(1, m_pen.Width());
+            const int outside = width / 2;
+            const int inside = width - outside - 1;
+            fillFrame(
+                painter,
+                QRect(QPoint(X1 - outside, Y1 - outside), QPoint(X2 - 1 + inside, Y2 - 1 + inside)),
+                width, toQColor(m_pen.Color()));
+            return;
+        }
+        // Patterned outlines are stroked.
         applyTools(painter, true);
         painter.setBrush(Qt::NoBrush);
         // A stroked QRect covers one pixel more than its size on the right and bottom.

@@ -7,9 +7,15 @@
 #include <QRect>
 #include <functional>
 
+class QColor;
 class QImage;
 class QPainter;
 class TBitmap;
+
+// Fills a frame of the given thickness just inside outer. Filled rather than stroked, it lies
+// on whole pixels of the painter's own coordinates: at every whole-number scale each side is
+// equally thick and the frame keeps its size.
+void fillFrame(QPainter& painter, const QRect& outer, int thickness, const QColor& colour);
 
 // Drawing surface with a current pen and brush. It either borrows the painter of a paint in
 // progress or draws straight into a picture.

@@ -12,12 +12,15 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 // The program's active form: it keeps that place while another program is active, and loses it
 // when another form of the program becomes active or when it is hidden or closed.
 TForm* activeForm = nullptr;
+
+bool minimizeTakesForms = true;
 
 }  // namespace
 
@@ -180,6 +183,11 @@ void TForm::VisibleChanged() {
 }
 
 void TForm::Show() {
+    // A form asked for while the main form is minimised comes back on its own.
+    if (m_hiddenWithMainForm) {
+        m_hiddenWithMainForm = false;
+        m_window->show();
+    }
     SetVisible(true);
     m_window->raise();
     m_window->activateWindow();
@@ -257,26 +265,82 @@ void TForm::makeActiveForm(TForm* form) {
 }
 
 void TForm::windowHidden() {
+    m_hiddenWithMainForm = false;
     // A form hidden or closed while active stops being active at once, whatever window the
     // window system activates next.
     if (activeForm == this && !m_destroying)
         makeActiveForm(nullptr);
 }
 
+void TForm::SetMinimizeTakesForms(bool takes) {
+    minimizeTakesForms = takes;
+}
+
+bool TForm::MinimizeTakesForms() {
+    return minimizeTakesForms;
+}
+
 void TForm::windowStateChanged() {
-    // Minimising the main form minimises the application: its other shown forms go with it and
-    // come back when it is restored.
+    // Only a change into or out of the minimised state counts; maximising is no restore.
+    const bool minimized = m_window->isMinimized();
+    if (minimized == m_minimized)
+        return;
+    m_minimized = minimized;
     if (!Application || Application->MainForm() != this || !Screen)
         return;
-    const bool minimized = m_window->isMinimized();
+    if (minimized)
+        mainFormMinimized();
+    else
+        mainFormRestored();
+}
+
+// Minimising the main form minimises the application: its other shown forms leave the screen
+// with it. They have no task-bar entry, and a window manager need not iconify such a window
+// (some offer no minimise action for it at all), so their windows are taken down here; for the
+// program they stay shown.
+void TForm::mainFormMinimized() {
+    if (!minimizeTakesForms)
+        return;
     for (int i = 0; i < Screen->FormCount(); ++i) {
         TForm* form = Screen->Forms(i);
-        if (form == this || !form->Visible())
-            continue;
-        const Qt::WindowStates state = form->m_window->windowState();
-        form->m_window->setWindowState(minimized ? state | Qt::WindowMinimized
-                                                 : state & ~Qt::WindowMinimized);
+        if (form != this)
+            form->hideWithMainForm();
     }
+}
+
+void TForm::mainFormRestored() {
+    bool broughtBack = false;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TForm* form = Screen->Forms(i);
+        broughtBack |= form->m_hiddenWithMainForm;
+        form->showWithMainForm();
+    }
+    // The user restored the main form: it stays active and above the forms that came back.
+    if (broughtBack) {
+        m_window->raise();
+        m_window->activateWindow();
+    }
+}
+
+void TForm::hideWithMainForm() {
+    if (!Visible() || m_hiddenWithMainForm)
+        return;
+    m_hiddenWithMainForm = true;
+    m_window->hide();
+}
+
+void TForm::showWithMainForm() {
+    if (!m_hiddenWithMainForm)
+        return;
+    m_hiddenWithMainForm = false;
+    // Back where it was, without taking the activation from the main form: the window tells
+    // the window manager so for this one showing.
+    QWindow* handle = m_window->windowHandle();
+    if (handle)
+        handle->setProperty("_q_showWithoutActivating", true);
+    m_window->show();
+    if (handle)
+        handle->setProperty("_q_showWithoutActivating", QVariant());
 }
 
 bool TForm::windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers) {

@@ -76,6 +76,11 @@ public:
     // Runs OnCreate; called once the form's contents exist.
     void DoCreate();
 
+    // Whether minimising the main form takes the other shown forms off the screen until it is
+    // restored (the default). Switched off, they stay where they are.
+    static void SetMinimizeTakesForms(bool takes);
+    static bool MinimizeTakesForms();
+
     // Tells whoever watches the form that a windowless control on it changed its look, for
     // whatever cause: the user, a timer, a call from outside. Raised as the control asks to be
     // redrawn, also while the form is hidden; area is in the form's client coordinates.
@@ -112,6 +117,10 @@ private:
     void windowActivationChanged(bool active);
     void windowHidden();
     void windowStateChanged();
+    void mainFormMinimized();
+    void mainFormRestored();
+    void hideWithMainForm();
+    void showWithMainForm();
     static void makeActiveForm(TForm* form);
     bool windowCloseRequested();
     bool windowKey(bool press, int qtKey, Qt::KeyboardModifiers modifiers);
@@ -124,6 +133,9 @@ private:
     QImage m_icon;
     bool m_keyPreview = false;
     bool m_destroying = false;
+    bool m_minimized = false;
+    // Shown, but its window is off the screen while the main form is minimised.
+    bool m_hiddenWithMainForm = false;
     std::vector<std::pair<int, ControlChangeWatcher>> m_watchers;
     int m_nextWatcherKey = 1;
 };

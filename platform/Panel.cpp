@@ -1,5 +1,7 @@
 #include "platform/Panel.h"
 
+#include "platform/Canvas.h"
+
 #include <QPainter>
 #include <QWidget>
 
@@ -31,32 +33,29 @@ void TPanel::SetCaption(const QString& caption) {
 
 void TPanel::PaintWindow(QPainter& painter, const QRect& widgetRect) {
     TWinControl::PaintWindow(painter, widgetRect);
-    const QRect outer(0, 0, Width(), Height());
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Borders and bevels are filled on whole pixels, so that they stay even at any scale.
+    QRect frame(0, 0, Width(), Height());
     if (m_borderStyle == TBorderStyle::bsSingle) {
-        painter.setPen(QColor(Qt::black));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(outer.adjusted(0, 0, -1, -1));
+        fillFrame(painter, frame, 1, QColor(Qt::black));
+        frame.adjust(1, 1, -1, -1);
         if (m_ctl3D) {
-            painter.setPen(QColor(128, 128, 128));
-            painter.drawRect(outer.adjusted(1, 1, -2, -2));
+            fillFrame(painter, frame, 1, QColor(128, 128, 128));
+            frame.adjust(1, 1, -1, -1);
         }
     }
-    if (m_bevelOuter != TBevelCut::bvNone) {
-        const QRect bevel = outer.adjusted(ClientOffset().x(), ClientOffset().y(),
-                                           -ClientOffset().x() - 1, -ClientOffset().y() - 1);
+    if (m_bevelOuter != TBevelCut::bvNone && !frame.isEmpty()) {
         const QColor light(255, 255, 255);
         const QColor dark(128, 128, 128);
         const bool raised = m_bevelOuter == TBevelCut::bvRaised;
-        painter.setPen(raised ? light : dark);
-        painter.drawLine(bevel.topLeft(), bevel.topRight());
-        painter.drawLine(bevel.topLeft(), bevel.bottomLeft());
-        painter.setPen(raised ? dark : light);
-        painter.drawLine(bevel.bottomLeft(), bevel.bottomRight());
-        painter.drawLine(bevel.topRight(), bevel.bottomRight());
+        const QColor topLeft = raised ? light : dark;
+        const QColor bottomRight = raised ? dark : light;
+        painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), topLeft);
+        painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), topLeft);
+        painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), bottomRight);
+        painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), bottomRight);
     }
     if (!m_caption.isEmpty()) {
         painter.setPen(QColor(Qt::black));
-        painter.drawText(outer, Qt::AlignCenter, m_caption);
+        painter.drawText(QRect(0, 0, Width(), Height()), Qt::AlignCenter, m_caption);
     }
 }

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <memory>
 
 #include "platform/Exception.h"
 
@@ -38,6 +42,24 @@ bool safeToOpen(const QString& path) {
     return file.isFile() && file.size() <= kMaxSettingsFileBytes;
 }
 
+// The files the settings layer reads as well as the section's own, for defaults: the
+// organisation's file beside it, then the system-wide ones (XDG_CONFIG_DIRS, /etc/xdg unless
+// set), the section's file before the organisation's.
+QStringList fallbackFiles(const QString& configFolder, const QString& organization,
+                          const QString& section) {
+    QStringList files{configFolder + u'/' + organization + QStringLiteral(".conf")};
+    QStringList systemFolders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    // The first is the user's own folder.
+    if (!systemFolders.isEmpty())
+        systemFolders.removeFirst();
+    for (const QString& folder : std::as_const(systemFolders))
+        files << folder + u'/' + organization + u'/' + section + QStringLiteral(".conf");
+    for (const QString& folder : std::as_const(systemFolders))
+        files << folder + u'/' + organization + QStringLiteral(".conf");
+    return files;
+}
+
 }  // namespace
 
 TRegIniFile::TRegIniFile(const QString& fileName)
@@ -64,16 +86,26 @@ QString TRegIniFile::sectionFile(const QString& section) const {
     return m_folder + u'/' + section + QStringLiteral(".conf");
 }
 
+std::unique_ptr<QSettings> TRegIniFile::openSection(const QString& section) const {
+    const QStringList fallbacks = fallbackFiles(userConfigFolder(), m_organization, section);
+    if (std::all_of(fallbacks.cbegin(), fallbacks.cend(), safeToOpen)) {
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           m_organization, section);
+    }
+    // One of them would block or never end: the section's own file goes on alone, without the
+    // defaults the others hold.
+    return std::make_unique<QSettings>(sectionFile(section), QSettings::NativeFormat);
+}
+
 QString TRegIniFile::ReadString(const QString& section, const QString& ident,
                                 const QString& def) const {
     // What cannot be read safely reads as empty, and start-up goes on.
     if (!m_open || section.isEmpty() || !safeToOpen(sectionFile(section)))
         return def;
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization,
-                             section);
-    if (settings.status() != QSettings::NoError)
+    const std::unique_ptr<const QSettings> settings = openSection(section);
+    if (settings->status() != QSettings::NoError)
         return def;
-    const QVariant value = settings.value(ident);
+    const QVariant value = settings->value(ident);
     if (value.typeId() != QMetaType::QString)
         return def;
     return value.toString();
@@ -89,11 +121,11 @@ void TRegIniFile::WriteString(const QString& section, const QString& ident, cons
     // to read is left as it is.
     if (!safeToOpen(file))
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(ident));
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, section);
-    settings.setValue(ident, value);
-    settings.sync();
+    const std::unique_ptr<QSettings> settings = openSection(section);
+    settings->setValue(ident, value);
+    settings->sync();
     // sync() can leave a path that is not a file untouched without reporting it, so check that
     // the file is there.
-    if (settings.status() != QSettings::NoError || !QFileInfo(file).isFile())
+    if (settings->status() != QSettings::NoError || !QFileInfo(file).isFile())
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(ident));
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+
+class QSettings;
 
 using HKEY = std::uint32_t;
 inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
@@ -10,7 +13,9 @@ inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
 // settings: key "Software\Dunmere Company" and section "KELVOR Console Simulator" become the file
 // "$XDG_CONFIG_HOME/Dunmere Company/KELVOR Console Simulator.conf" (~/.config when
 // XDG_CONFIG_HOME is unset or relative). A settings file that is not a regular file, or is
-// far larger than any stored value, reads as empty and is not written.
+// far larger than any stored value, reads as empty and is not written. The files the desktop
+// reads for defaults (the organisation's file beside it, the system-wide ones) are left out
+// when one of them is like that.
 class TRegIniFile {
 public:
     // Opens the key under HKEY_CURRENT_USER, creating its folder when missing. A key that cannot
@@ -29,6 +34,7 @@ public:
 private:
     void openKey();
     QString sectionFile(const QString& section) const;
+    std::unique_ptr<QSettings> openSection(const QString& section) const;
 
     QString m_keyPath;
     QString m_folder;

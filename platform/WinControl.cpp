@@ -2,6 +2,7 @@
 
 #include "platform/KeyCodes.h"
 #include "platform/Menus.h"
+#include "platform/Mouse.h"
 #include "platform/WinControlWidget.h"
 
 #include <QApplication>
@@ -9,8 +10,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 std::function<void(TWinControl*, const QRect&)> TWinControl::PaintObserver;
+bool TWinControl::s_forwarding = false;
 
 namespace {
 
@@ -197,6 +200,73 @@ void TWinControl::PaintControls(QPainter& painter, const QRect& clientRect) {
     }
 }
 
+bool TWinControl::paintsItself() const {
+    return qobject_cast<const WinControlWidget*>(m_widget.data()) != nullptr;
+}
+
+void TWinControl::PaintPicture(QPainter& painter, const QRect& widgetRect,
+                               const ChildFilter& shows) {
+    PaintWindow(painter, widgetRect);
+    for (TControl* control : m_controls) {
+        if (!control->IsWindowed() || !control->Visible())
+            continue;
+        auto* child = static_cast<TWinControl*>(control);
+        if (!child->paintsItself() || (shows && !shows(child)))
+            continue;
+        const QRect place = child->BoundsRect().translated(m_clientOffset);
+        const QRect dirty = (place & widgetRect).translated(-place.topLeft());
+        if (dirty.isEmpty())
+            continue;
+        painter.save();
+        painter.translate(place.topLeft());
+        painter.setClipRect(dirty, Qt::IntersectClip);
+        child->PaintPicture(painter, dirty, shows);
+        painter.restore();
+    }
+}
+
+TWinControl* TWinControl::forwardReceiver(QPoint clientPoint, const ChildFilter& takes) {
+    if (TControl* capture = CaptureControl()) {
+        TWinControl* holder =
+            capture->IsWindowed() ? static_cast<TWinControl*>(capture) : capture->Parent();
+        if (holder && holder->ParentForm() == ParentForm())
+            return holder;
+    }
+    TWinControl* receiver = this;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (auto it = receiver->m_controls.rbegin(); it != receiver->m_controls.rend(); ++it) {
+            TControl* control = *it;
+            if (!control->IsWindowed() || !control->Visible() || !control->Enabled())
+                continue;
+            auto* child = static_cast<TWinControl*>(control);
+            if (!child->paintsItself() || (takes && !takes(child)) ||
+                !child->BoundsRect().contains(clientPoint))
+                continue;
+            clientPoint -= child->BoundsRect().topLeft() + child->ClientOffset();
+            receiver = child;
+            deeper = true;
+            break;
+        }
+    }
+    return receiver;
+}
+
+void TWinControl::ForwardMouseEvent(const QMouseEvent& event, const QPoint& clientPoint,
+                                    const ChildFilter& takes) {
+    const QPoint global = Widget()->mapToGlobal(clientPoint + m_clientOffset);
+    TWinControl* receiver = forwardReceiver(clientPoint, takes);
+    const QPointF local = receiver->Widget()->mapFromGlobal(QPointF(global));
+    QMouseEvent routed(event.type(), local, local, QPointF(global), event.button(), event.buttons(),
+                       event.modifiers());
+    const CursorPosStandIn pointer(global);
+    struct Forwarding {
+        bool previous = std::exchange(s_forwarding, true);
+        ~Forwarding() { s_forwarding = previous; }
+    } forwarding;
+    receiver->WidgetMouseEvent(&routed);
+}
+
 bool TWinControl::PointInWindowRegion(const QPoint& widgetPoint) const {
     if (!m_widget || !m_widget->rect().contains(widgetPoint))
         return false;
@@ -251,7 +321,7 @@ TWinControl::MouseHit TWinControl::HitAt(const QPoint& global) const {
 // whatever lies under the pointer, in this window or another window of the program.
 TWinControl::MouseHit TWinControl::RouteMouse(const QMouseEvent* event) const {
     const QPoint global = event->globalPosition().toPoint();
-    if (CaptureControl() || !qtHoldsMouse(event))
+    if (CaptureControl() || !qtHoldsMouse(event) || s_forwarding)
         return HitAt(global);
     const TWinControl* under = WinControlAt(global);
     return under ? under->HitAt(global) : MouseHit();

@@ -57,6 +57,20 @@ public:
     // Paints the windowless children that meet a client rectangle, in creation order.
     void PaintControls(QPainter& painter, const QRect& clientRect);
 
+    // Which windowed children a picture of the window shows and lets take input.
+    using ChildFilter = std::function<bool(const TWinControl*)>;
+    // Paints what the window shows in a rectangle of its widget: the background and the
+    // windowless children, then each windowed child that `shows` admits, painted the same way.
+    // A windowed child whose widget this layer does not paint (a native button) is left out.
+    void PaintPicture(QPainter& painter, const QRect& widgetRect, const ChildFilter& shows);
+    // Mouse input taken by a picture of this window shown elsewhere (scaled or turned), landing
+    // at clientPoint of this control's client area. It goes to the control that holds the mouse,
+    // else to what lies under the point (inside the windowed children that `takes` admits),
+    // with the capture, click and double-click rules of the window's own input; while it is
+    // handled, GetCursorPos answers the screen point it stands for on the window itself.
+    void ForwardMouseEvent(const QMouseEvent& event, const QPoint& clientPoint,
+                           const ChildFilter& takes);
+
     // Called with every rectangle that is painted; for tests and benchmarks.
     static std::function<void(TWinControl*, const QRect&)> PaintObserver;
 
@@ -91,6 +105,8 @@ private:
     void mouseMoved(const QMouseEvent* event);
     void mouseReleased(const QMouseEvent* event);
     static void takeLeftPress(TControl* target, bool isDouble);
+    bool paintsItself() const;
+    TWinControl* forwardReceiver(QPoint clientPoint, const ChildFilter& takes);
     static void openPopupMenu(TControl* target);
 
     QPointer<QWidget> m_widget;
@@ -98,4 +114,7 @@ private:
     TColor m_color = clBtnFace;
     int m_tabOrder = 0;
     QPoint m_clientOffset;
+
+    // Set while forwarded input is handled: it lands where it says, wherever the pointer is.
+    static bool s_forwarding;
 };

@@ -7,6 +7,8 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config binutils clang-format
     qt6-base-dev qt6-base-dev-tools libsndfile1-dev libpulse-dev libxcb1-dev libcups2-dev
+    # show control speaks OSC through liblo; the pointer checks of the stage read XFixes
+    liblo-dev libxfixes-dev
     # the sanitizer build and fuzzing: clang with the libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev
     # the test builds link with lld
@@ -19,6 +21,11 @@ packages=(
     xvfb openbox xdotool x11-utils imagemagick procps
     cups cups-client printer-driver-cups-pdf poppler-utils
     pulseaudio pulseaudio-utils
+    # what every desktop has: a session bus that programs launch through the X display. The
+    # tests must pass with it installed, so CI has it too.
+    dbus-x11
+    # the other window managers the desktop suites run under, and OSC's command-line peers
+    xfwm4 mutter liblo-tools
 )
 
 missing=()

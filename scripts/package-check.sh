@@ -48,11 +48,25 @@ manualPage() {
     gzip -t "$page" && [[ -z $(gzip -dc "$page" | LC_ALL=C.UTF-8 MANWIDTH=80 \
         man --warnings -E UTF-8 -l - 2>&1 >/dev/null) ]]
 }
+# Debian's hardening flags and a stripped program: bound at once (-z now), read-only relocations
+# (-z relro), fortified library calls, no symbol table or debug sections.
+hardened() {
+    local program=$unpacked/usr/games/kelvor-console dynamic headers symbols sections
+    # Read whole before matching: grep -q would end the pipe early, which pipefail reports.
+    dynamic=$(readelf -dW "$program") && headers=$(readelf -lW "$program") &&
+        symbols=$(readelf -W --dyn-syms "$program") && sections=$(readelf -SW "$program") ||
+        return 1
+    grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$dynamic" || { echo "not bound at once"; return 1; }
+    grep -q GNU_RELRO <<<"$headers" || { echo "no read-only relocations"; return 1; }
+    grep -q '__[a-z_]*_chk@' <<<"$symbols" || { echo "no fortified calls"; return 1; }
+    ! grep -Eq '\.debug_|\.symtab' <<<"$sections" || { echo "not stripped"; return 1; }
+}
 
 step "package unpacks" dpkg-deb -x "$deb" "$unpacked"
 step "unpacked program reports the package's version" \
     reportsVersion "$unpacked/usr/games/kelvor-console"
 step "link in /usr/bin reaches the program" reportsVersion "$unpacked/usr/bin/kelvor-console"
+step "program is hardened and stripped" hardened
 step "desktop entry validates" \
     desktop-file-validate "$unpacked/usr/share/applications/kelvor-console.desktop"
 step "AppStream metadata validates" \

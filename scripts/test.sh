@@ -10,6 +10,12 @@ root=$PWD
 started=$SECONDS
 jobs=2
 
+# Nothing the tests start may reach the caller's session bus, nor start one: with the desktop's
+# dbus-x11, a program without a bus address launches one through the X display, and the two
+# private sound servers then meet on it and the second refuses to start. An address that leads
+# nowhere stops both.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+
 bash scripts/install-deps.sh
 
 passed=0
@@ -47,14 +53,40 @@ configure() {
 }
 
 # Both builds precompile the Qt and standard headers (KELVOR_PCH), which halves their CPU time;
-# scripts/run.sh and a plain cmake build go without, so a missing #include still shows there.
+# a missing #include shows in the syntax-only pass below instead.
 # Debug information is kept to what a backtrace needs (functions and lines): full information
 # cost about a third of the compile time, and nobody steps through a test run in a debugger.
 # Both link with lld, which links each suite in a quarter of the default linker's time.
+# The benchmarks are built here so that none rots unseen; none of them runs.
 timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON \
-    -DKELVOR_PCH=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    -DKELVOR_PCH=ON -DKELVOR_BENCH=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 timed "build plain (gcc)" cmake --build build -j"$jobs"
+
+# Both test builds precompile their headers, where a source that uses a header it does not
+# include still compiles. The program's own sources (every layer, the program and the tools)
+# are therefore read once more without, syntax only: no code is made and nothing is linked.
+syntaxOnly() {
+    configure build-nopch -DCMAKE_BUILD_TYPE=None -DKELVOR_TESTS=OFF -DKELVOR_PCH=OFF \
+        "-DCMAKE_CXX_COMPILER_LAUNCHER=$root/scripts/syntax-only.sh" || return 1
+    local objects
+    # Generated sources (moc, resources) are left out: nobody writes their includes.
+    objects=$(ninja -C build-nopch -t targets all | sed -n 's/^\([^:]*\.cpp\.o\): .*/\1/p' |
+        grep -v -e '_autogen/' -e '/[.]rcc/' || true)
+    [[ -n $objects ]] || { echo "test.sh: build-nopch lists no objects" >&2; return 1; }
+    # shellcheck disable=SC2086 # one object a word
+    ninja -C build-nopch -j"$jobs" $objects
+}
+noPchCheck() {
+    if timed "sources without PCH" syntaxOnly; then
+        echo "PASS every source compiles without precompiled headers"
+        passed=$((passed + 1))
+    else
+        echo "FAIL a source compiles only with precompiled headers (see above)"
+        failed=$((failed + 1))
+    fi
+}
+noPchCheck
 
 # The sanitizer build also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which need
 # clang.
@@ -91,12 +123,22 @@ stopServices() {
 trap stopServices EXIT
 trap 'exit 130' INT TERM
 
-# The start scripts print assignments; -a exports them whether or not they say "export".
-set -a
-eval "$(bash scripts/x-start.sh "$services/x")"
-eval "$(bash scripts/pulse-start.sh "$services/pulse")"
-eval "$(bash scripts/cups-start.sh "$services/cups")"
-set +a
+# The start scripts print assignments; -a exports them whether or not they say "export". A
+# script that fails stops the run: the suites must not go on against the caller's own display,
+# sound server or printer.
+startService() {
+    local script=$1 dir=$2 assignments
+    if ! assignments=$(bash "scripts/$script" "$dir"); then
+        echo "test.sh: scripts/$script failed (see above); the suites need what it starts" >&2
+        exit 1
+    fi
+    set -a
+    eval "$assignments"
+    set +a
+}
+startService x-start.sh "$services/x"
+startService pulse-start.sh "$services/pulse"
+startService cups-start.sh "$services/cups"
 mkdir -m 700 "$services/runtime"
 export XDG_RUNTIME_DIR=$services/runtime
 export KELVOR_REQUIRE_SERVICES=1
@@ -127,6 +169,25 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     timed "suites in build-asan" runSuites build-asan
+
+# A bus started for the test display would be shared by whatever runs on it next.
+busesOnTheDisplay() {
+    local pid
+    for pid in $(pgrep -x 'dbus-(launch|daemon)' || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "DISPLAY=$DISPLAY"; then
+            ps -o pid=,args= -p "$pid" || true
+        fi
+    done
+}
+strayBuses=$(busesOnTheDisplay)
+if [[ -z $strayBuses ]]; then
+    echo "PASS no session bus was started on the test display"
+    passed=$((passed + 1))
+else
+    printf '%s\n' "$strayBuses"
+    echo "FAIL a session bus was started on the test display"
+    failed=$((failed + 1))
+fi
 
 showTimings
 echo "$passed passed, $failed failed"

@@ -6,6 +6,10 @@
 set -euo pipefail
 
 dir=${1:?usage: x-start.sh STATE-DIR}
+
+# The server and its window manager stay off the caller's session bus, and start none of their
+# own through the new display.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 

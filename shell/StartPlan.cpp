@@ -60,9 +60,17 @@ const std::vector<OptionSpec>& programOptions() {
          "the pointer hidden when idle; Ctrl+Q exits"},
         {{"osc"}, "[ADDRESS:]PORT", "receive show control on this UDP port", false},
         {{"osc-reply"}, "HOST:PORT", "send every change of the console to HOST:PORT", false},
-        {{"view"}, {}, "the whole console in one window", false},
-        {{"window-id"}, "ID", "draw the console into this X window", false},
-        {{"root"}, {}, "draw the console on the root window, as a screen saver", false},
+        {{"view"},
+         {},
+         "the whole console in one window, the six panels round the hexagon; "
+         "with --stage, full screen in place of the panel windows"},
+        {{"window-id"},
+         "ID",
+         "draw the console into this X window, as a screen saver: lights and "
+         "circles running, no other window, no sound"},
+        {{"root"},
+         {},
+         "the same into the window XSCREENSAVER_WINDOW names, else the root window"},
     };
     return options;
 }

@@ -39,6 +39,7 @@ constexpr int exposePollMs = 10;
 // The launcher goes down before the stage and the panels are up, so that nothing goes down
 // with it.
 void minimiseLauncherKeepingPanels() {
+    TForm::SetMinimizeTakesForms(false);
     MainForm->SetWindowState(TWindowState::wsMinimized);
 }
 

@@ -6,6 +6,7 @@
 #include "shell/RemoteWiring.h"
 #include "shell/StartPlan.h"
 #include "shell/StartUp.h"
+#include "shell/ViewWiring.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -53,9 +54,11 @@ int main(int argc, char* argv[]) {
 
     // The console places and moves its own windows, which a Wayland desktop does not allow a
     // client to do, so it runs through the desktop's X server unless the user chose otherwise.
+    // The console view places nothing: it takes the Wayland desktop as it is.
+    ViewWiring viewWiring(plan);
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
         plan.qtPlatform.isEmpty())
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_QPA_PLATFORM", viewWiring.MayUseWayland() ? "wayland;xcb" : "xcb", 1);
     // A platform or display chosen on the command line is Qt's to open and to report on.
     if (plan.qtPlatform.isEmpty() && plan.qtDisplay.isEmpty()) {
         if (const std::string problem = DisplayProblem(); !problem.empty()) {
@@ -75,13 +78,16 @@ int main(int argc, char* argv[]) {
     }
 
     TApplication application;
-    StartUp startUp(plan);
+    StartUp startUp(viewWiring.PlanForStartUp());
     CreateConsoleForms();
+    if (viewWiring.IsScreenSaver())
+        return viewWiring.RunScreenSaver();
     startUp.Prepare();
     QString remoteProblem;
     const std::unique_ptr<RemoteControl> remote = StartRemoteControl(plan, &remoteProblem);
     if (!remoteProblem.isEmpty())
         return refuse(remoteProblem);
+    viewWiring.Prepare();
     Application->Run();
     startUp.Finish();
     return 0;

@@ -1,5 +1,5 @@
 // Forms: key preview, the active control, closing, the main form ending the loop, the form
-// image and deactivation.
+// image, deactivation and minimising the main form.
 #include "platform/Application.h"
 #include "platform/BitBtn.h"
 #include "platform/Form.h"
@@ -38,6 +38,8 @@ private slots:
     void formLeftWhileActiveDeactivatesOnce_data();
     void formLeftWhileActiveDeactivatesOnce();
     void comingBackThroughAnotherFormDeactivatesTheActiveOne();
+    void minimisingTheMainFormTakesTheShownFormsAlong_data();
+    void minimisingTheMainFormTakesTheShownFormsAlong();
 
 private:
     TForm* newForm();
@@ -395,6 +397,103 @@ void TestForm::comingBackThroughAnotherFormDeactivatesTheActiveOne() {
     QTRY_VERIFY(!first->Window()->isActiveWindow());
     QApplication::setActiveWindow(second->Window());
     QTRY_COMPARE(events, QStringList({"first deactivated", "second activated"}));
+}
+
+namespace {
+
+enum class WhileMinimised { Nothing, HideA, ShowA, ShowC };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(WhileMinimised)
+
+void TestForm::minimisingTheMainFormTakesTheShownFormsAlong_data() {
+    QTest::addColumn<bool>("takesForms");
+    QTest::addColumn<WhileMinimised>("meanwhile");
+    QTest::addColumn<QString>("onScreenWhileMinimised");
+    QTest::addColumn<QString>("onScreenAfter");
+    QTest::addColumn<QString>("shownAfter");
+    // A and B are shown, C is hidden; "on screen" is the window, "shown" the form's own flag.
+    QTest::newRow("shown forms leave and come back, the hidden one stays hidden")
+        << true << WhileMinimised::Nothing << ""
+        << "A B"
+        << "A B";
+    QTest::newRow("a form hidden meanwhile stays hidden") << true << WhileMinimised::HideA << ""
+                                                          << "B"
+                                                          << "B";
+    QTest::newRow("a form shown meanwhile comes back at once")
+        << true << WhileMinimised::ShowA << "A"
+        << "A B"
+        << "A B";
+    QTest::newRow("a hidden form shown meanwhile appears") << true << WhileMinimised::ShowC << "C"
+                                                           << "A B C"
+                                                           << "A B C";
+    QTest::newRow("switched off, the forms stay on the screen")
+        << false << WhileMinimised::Nothing << "A B"
+        << "A B"
+        << "A B";
+}
+
+void TestForm::minimisingTheMainFormTakesTheShownFormsAlong() {
+    QFETCH(bool, takesForms);
+    QFETCH(WhileMinimised, meanwhile);
+    QFETCH(QString, onScreenWhileMinimised);
+    QFETCH(QString, onScreenAfter);
+    QFETCH(QString, shownAfter);
+    const bool before = TForm::MinimizeTakesForms();
+    TForm::SetMinimizeTakesForms(takesForms);
+    struct Restore {
+        bool value;
+        ~Restore() { TForm::SetMinimizeTakesForms(value); }
+    } restore{before};
+
+    TForm* mainForm = nullptr;
+    m_app->CreateForm(mainForm);
+    mainForm->SetClientSize(200, 100);
+    const QList<std::pair<QString, TForm*>> others{
+        {"A", newForm()}, {"B", newForm()}, {"C", newForm()}};
+    mainForm->Show();
+    QVERIFY(QTest::qWaitForWindowActive(mainForm->Window()));
+    TForm* a = others[0].second;
+    others[1].second->Show();
+    a->Show();
+    a->MoveTo(40, 50);
+    QVERIFY(QTest::qWaitForWindowActive(a->Window()));
+    const auto onScreen = [&] {
+        QStringList names;
+        for (const auto& [name, form] : others) {
+            if (form->Window()->isVisible())
+                names << name;
+        }
+        return names.join(u' ');
+    };
+    const auto shown = [&] {
+        QStringList names;
+        for (const auto& [name, form] : others) {
+            if (form->Visible())
+                names << name;
+        }
+        return names.join(u' ');
+    };
+
+    mainForm->Window()->setWindowState(Qt::WindowMinimized);
+    // The program still counts its forms as shown.
+    QCOMPARE(shown(), QStringLiteral("A B"));
+    if (meanwhile == WhileMinimised::HideA)
+        a->Hide();
+    else if (meanwhile == WhileMinimised::ShowA)
+        a->Show();
+    else if (meanwhile == WhileMinimised::ShowC)
+        others[2].second->Show();
+    QCOMPARE(onScreen(), onScreenWhileMinimised);
+
+    mainForm->Window()->setWindowState(Qt::WindowNoState);
+    QCOMPARE(onScreen(), onScreenAfter);
+    QCOMPARE(shown(), shownAfter);
+    if (a->Visible())
+        QCOMPARE(a->Window()->pos(), QPoint(40, 50));
+    if (takesForms && meanwhile == WhileMinimised::Nothing)
+        QTRY_COMPARE(QApplication::activeWindow(), mainForm->Window());
 }
 
 QTEST_MAIN(TestForm)

@@ -19,6 +19,8 @@ private slots:
     void circleIsCrisp_data();
     void circleIsCrisp();
     void rectangleLeavesOutRightAndBottomEdge();
+    void widerRectangleOutlineIsCentredOnTheEdge_data();
+    void widerRectangleOutlineIsCentredOnTheEdge();
     void polygonOnPalettePictureKeepsThePalette();
     void transparentColourIsTheBottomLeftPixel();
     void fixedTransparentColour();
@@ -166,6 +168,41 @@ void TestGraphics::rectangleLeavesOutRightAndBottomEdge() {
     QCOMPARE(picture.pixel(8, 5), qRgb(255, 255, 255));
     QCOMPARE(picture.pixel(7, 6), qRgb(255, 255, 255));
     QCOMPARE(picture.pixel(1, 1), qRgb(255, 255, 255));
+}
+
+void TestGraphics::widerRectangleOutlineIsCentredOnTheEdge_data() {
+    QTest::addColumn<int>("penWidth");
+    QTest::addColumn<QList<int>>("outline");
+    // Rectangle(10, 10, 30, 30): its edge pixels are 10 and 29.
+    QTest::newRow("pen 1: the edge pixels") << 1 << QList<int>{10, 29};
+    QTest::newRow("pen 2: one more outside on the left, inside on the right")
+        << 2 << QList<int>{9, 10, 28, 29};
+    QTest::newRow("pen 3: one more on each side") << 3 << QList<int>{9, 10, 11, 28, 29, 30};
+    QTest::newRow("pen 4") << 4 << QList<int>{8, 9, 10, 11, 27, 28, 29, 30};
+}
+
+// Across the middle row and down the middle column alike.
+void TestGraphics::widerRectangleOutlineIsCentredOnTheEdge() {
+    QFETCH(int, penWidth);
+    QFETCH(QList<int>, outline);
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    TCanvas canvas(&picture);
+    canvas.Pen()->SetColor(clBlack);
+    canvas.Pen()->SetWidth(penWidth);
+    canvas.Brush()->SetColor(clRed);
+    canvas.Rectangle(10, 10, 30, 30);
+    QList<int> across;
+    QList<int> down;
+    for (int i = 0; i < 40; ++i) {
+        if (picture.pixel(i, 20) == qRgb(0, 0, 0))
+            across << i;
+        if (picture.pixel(20, i) == qRgb(0, 0, 0))
+            down << i;
+    }
+    QCOMPARE(across, outline);
+    QCOMPARE(down, outline);
+    QCOMPARE(picture.pixel(outline[penWidth - 1] + 1, 20), qRgb(255, 0, 0));
 }
 
 void TestGraphics::polygonOnPalettePictureKeepsThePalette() {

@@ -7,20 +7,12 @@
 
 #include <QImage>
 #include <QtTest>
+#include <array>
 
 namespace {
 
 const QPoint leverAt(40, 50);
 const QRect leverRect(leverAt, QSize(97, 97));
-
-QList<TLeverAngle> allAngles() {
-    return {la000, la045, la090, la135, la180, la225, la270, la315, laNone};
-}
-
-QString angleName(TLeverAngle angle) {
-    return angle == laNone ? QStringLiteral("laNone")
-                           : QStringLiteral("la%1").arg(int(angle) * 45, 3, 10, QChar('0'));
-}
 
 }  // namespace
 
@@ -73,25 +65,102 @@ void TestLever::newLeverPointsUp() {
     QCOMPARE(int(laNone), 8);
 }
 
+namespace {
+
+// Eight presses from every position, one column a press, written out by hand: the right button
+// turns clockwise (la000 up, la090 right, la180 down, la270 left), the left one back; laNone
+// enters the cycle at la000 going right and at la315 going left.
+struct EightPresses {
+    const char* name;
+    TLeverAngle start;
+    Qt::MouseButton button;
+    std::array<TLeverAngle, 8> after;
+};
+const EightPresses eightPresses[] = {
+    {"from la000, right",
+     la000,
+     Qt::RightButton,
+     {la045, la090, la135, la180, la225, la270, la315, la000}},
+    {"from la045, right",
+     la045,
+     Qt::RightButton,
+     {la090, la135, la180, la225, la270, la315, la000, la045}},
+    {"from la090, right",
+     la090,
+     Qt::RightButton,
+     {la135, la180, la225, la270, la315, la000, la045, la090}},
+    {"from la135, right",
+     la135,
+     Qt::RightButton,
+     {la180, la225, la270, la315, la000, la045, la090, la135}},
+    {"from la180, right",
+     la180,
+     Qt::RightButton,
+     {la225, la270, la315, la000, la045, la090, la135, la180}},
+    {"from la225, right",
+     la225,
+     Qt::RightButton,
+     {la270, la315, la000, la045, la090, la135, la180, la225}},
+    {"from la270, right",
+     la270,
+     Qt::RightButton,
+     {la315, la000, la045, la090, la135, la180, la225, la270}},
+    {"from la315, right",
+     la315,
+     Qt::RightButton,
+     {la000, la045, la090, la135, la180, la225, la270, la315}},
+    {"from laNone, right",
+     laNone,
+     Qt::RightButton,
+     {la000, la045, la090, la135, la180, la225, la270, la315}},
+    {"from la000, left",
+     la000,
+     Qt::LeftButton,
+     {la315, la270, la225, la180, la135, la090, la045, la000}},
+    {"from la045, left",
+     la045,
+     Qt::LeftButton,
+     {la000, la315, la270, la225, la180, la135, la090, la045}},
+    {"from la090, left",
+     la090,
+     Qt::LeftButton,
+     {la045, la000, la315, la270, la225, la180, la135, la090}},
+    {"from la135, left",
+     la135,
+     Qt::LeftButton,
+     {la090, la045, la000, la315, la270, la225, la180, la135}},
+    {"from la180, left",
+     la180,
+     Qt::LeftButton,
+     {la135, la090, la045, la000, la315, la270, la225, la180}},
+    {"from la225, left",
+     la225,
+     Qt::LeftButton,
+     {la180, la135, la090, la045, la000, la315, la270, la225}},
+    {"from la270, left",
+     la270,
+     Qt::LeftButton,
+     {la225, la180, la135, la090, la045, la000, la315, la270}},
+    {"from la315, left",
+     la315,
+     Qt::LeftButton,
+     {la270, la225, la180, la135, la090, la045, la000, la315}},
+    {"from laNone, left",
+     laNone,
+     Qt::LeftButton,
+     {la315, la270, la225, la180, la135, la090, la045, la000}},
+};
+
+}  // namespace
+
 void TestLever::eightPressesCycle_data() {
     QTest::addColumn<TLeverAngle>("start");
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<QList<TLeverAngle>>("expected");
 
-    for (TLeverAngle start : allAngles()) {
-        for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
-            const bool clockwise = button == Qt::RightButton;
-            // laNone enters the cycle at la000 clockwise and at la315 counter-clockwise.
-            int at = start == laNone ? (clockwise ? 7 : 0) : int(start);
-            QList<TLeverAngle> steps;
-            for (int i = 0; i < 8; ++i) {
-                at = (at + (clockwise ? 1 : 7)) % 8;
-                steps << TLeverAngle(at);
-            }
-            QTest::addRow("from %s, %s button", qPrintable(angleName(start)),
-                          clockwise ? "right" : "left")
-                << start << button << steps;
-        }
+    for (const EightPresses& row : eightPresses) {
+        QTest::newRow(row.name) << row.start << row.button
+                                << QList<TLeverAngle>(row.after.begin(), row.after.end());
     }
 }
 

@@ -31,7 +31,8 @@ struct Row {
     int top = 0;
     int width = 0;
     int height = 0;
-    QString parent;  // empty: the window
+    QString parent;              // empty: the window
+    TLeverAngle angle = laNone;  // a lever's starting angle
 };
 
 using Rows = QList<Row>;
@@ -47,8 +48,10 @@ Row component(const char* name, const char* cls) {
 Row lamp(const char* name, int left, int top) {
     return ctl(name, "TYellowLight", left, top, 32, 32);
 }
-Row lever(const char* name, int left, int top) {
-    return ctl(name, "TLever", left, top, 97, 97);
+Row leverAt(const char* name, int left, int top, TLeverAngle angle) {
+    Row row = ctl(name, "TLever", left, top, 97, 97);
+    row.angle = angle;
+    return row;
 }
 Row smallBase(const char* name, int left, int top) {
     return ctl(name, "TSmallBase", left, top, 16, 64);
@@ -93,14 +96,14 @@ Rows panelOne() {
 
 Rows panelTwo() {
     return Rows{picture(),
-                lever("Lever1", 92, 188),
-                lever("Lever3", 248, 72),
+                leverAt("Lever1", 92, 188, la180),
+                leverAt("Lever3", 248, 72, la180),
                 lamp("YellowLight1", 232, 132),
                 lamp("YellowLight2", 328, 132),
                 lamp("YellowLight3", 188, 192),
                 lamp("YellowLight4", 280, 192),
                 lamp("YellowLight5", 376, 192),
-                lever("Lever2", 36, 260),
+                leverAt("Lever2", 36, 260, la090),
                 smallBase("SmallBase1", 155, 136),
                 smallKnob("SmallKnob1", 156, 138)} +
            strip();
@@ -108,14 +111,14 @@ Rows panelTwo() {
 
 Rows panelThree() {
     return Rows{picture(),
-                lever("Lever2", 288, 76),
-                lever("Lever1", 248, 76),
+                leverAt("Lever2", 288, 76, la180),
+                leverAt("Lever1", 248, 76, la180),
                 lamp("YellowLight1", 200, 120),
                 lamp("YellowLight2", 200, 204),
                 lamp("YellowLight3", 200, 284),
                 lamp("YellowLight4", 360, 264),
-                lever("Lever3", 76, 184),
-                lever("Lever4", 76, 248),
+                leverAt("Lever3", 76, 184, la090),
+                leverAt("Lever4", 76, 248, la180),
                 smallBase("SmallBase1", 248, 103),
                 smallBase("SmallBase2", 248, 185),
                 smallBase("SmallBase3", 248, 267),
@@ -182,8 +185,8 @@ Rows panelSix() {
                 lamp("YellowLight_TopRight", 388, 96),
                 lamp("YellowLight_MiddleRight", 432, 172),
                 lamp("YellowLight_BottomRight", 480, 244),
-                lever("Lever_Left", 172, 205),
-                lever("Lever_Right", 329, 205),
+                leverAt("Lever_Left", 172, 205, la000),
+                leverAt("Lever_Right", 329, 205, la000),
                 largeBase("LargeBase_Middle", 282, 198),
                 largeKnob("LargeKnob_Middle", 283, 200),
                 smallBase("SmallBase_FarLeft", 239, 105),
@@ -248,14 +251,14 @@ QPolygon panelShape() {
 }
 
 // The picture a control draws in its starting state, and whether it is drawn at all.
-QImage startPicture(TControl* control) {
+QImage startPicture(TControl* control, const Row& row) {
     QString name;
     if (dynamic_cast<TYellowLight*>(control))
         name = QStringLiteral("BITMAP_YELLOW_BULB_OFF");
     else if (dynamic_cast<TSmallSwitch*>(control))
         name = QStringLiteral("SMALLSWITCHOFF");
-    else if (auto* lever = dynamic_cast<TLever*>(control))
-        name = QStringLiteral("BITMAP_") + QLatin1String(Angles[lever->Angle()]);
+    else if (dynamic_cast<TLever*>(control))
+        name = QStringLiteral("BITMAP_") + QLatin1String(Angles[row.angle]);
     if (name.isEmpty())
         return {};
     return Resources::Image(name).convertToFormat(QImage::Format_RGB32);
@@ -374,6 +377,8 @@ void TestPanelLayouts::controlsAtTheirPlaces() {
             QCOMPARE(lamp->LightSwitch(), bulbOff);
         if (auto* toggle = dynamic_cast<TSmallSwitch*>(control))
             QCOMPARE(toggle->Switch(), swOff);
+        if (auto* lever = dynamic_cast<TLever*>(control))
+            QCOMPARE(lever->Angle(), row.angle);
         if (auto* knob = dynamic_cast<TKnob*>(control)) {
             // Each knob rests at the top stop of a track of its own size.
             const bool large = row.className == QLatin1String("TLargeKnob");
@@ -421,7 +426,7 @@ void TestPanelLayouts::drawnAtTheirPlaces() {
             QCOMPARE(QColor(shot.pixel(centre)), QColor(knobLook(number, row.name, large).fill));
             continue;
         }
-        const QImage picture = startPicture(control);
+        const QImage picture = startPicture(control, row);
         if (picture.isNull())
             continue;
         QList<QRect> coveredBy;
@@ -608,29 +613,31 @@ void TestPanelLayouts::upperControlTakesTheMouse_data() {
     QTest::addColumn<int>("number");
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<QString>("upper");
+    QTest::addColumn<TLeverAngle>("upperAfter");  // laNone: not a lever
     QTest::addColumn<QString>("lower");
+    QTest::addColumn<TLeverAngle>("lowerStart");
+    QTest::addColumn<TLeverAngle>("lowerAfter");
 
+    // A left press turns a lever one step counter-clockwise: la180 (down) to la135, la090
+    // (right) to la045.
     QTest::newRow("Two: YellowLight1 over Lever3's lower left corner")
-        << 2 << QPoint(256, 150) << "YellowLight1"
-        << "Lever3";
+        << 2 << QPoint(256, 150) << "YellowLight1" << laNone << "Lever3" << la180 << la135;
     QTest::newRow("Two: YellowLight2 over Lever3's lower right corner")
-        << 2 << QPoint(336, 150) << "YellowLight2"
-        << "Lever3";
+        << 2 << QPoint(336, 150) << "YellowLight2" << laNone << "Lever3" << la180 << la135;
     QTest::newRow("Two: YellowLight3 over Lever1's right column")
-        << 2 << QPoint(188, 200) << "YellowLight3"
-        << "Lever1";
-    QTest::newRow("Two: SmallBase1 over the top of Lever1") << 2 << QPoint(162, 195) << "SmallBase1"
-                                                            << "Lever1";
-    QTest::newRow("Two: Lever2 over Lever1's lower left") << 2 << QPoint(110, 272) << "Lever2"
-                                                          << "Lever1";
-    QTest::newRow("Three: Lever1 over Lever2's left part") << 3 << QPoint(320, 90) << "Lever1"
-                                                           << "Lever2";
-    QTest::newRow("Three: SmallKnob1 over Lever1") << 3 << QPoint(256, 112) << "SmallKnob1"
-                                                   << "Lever1";
-    QTest::newRow("Three: SmallBase1 over Lever1") << 3 << QPoint(256, 150) << "SmallBase1"
-                                                   << "Lever1";
-    QTest::newRow("Three: Lever4 over Lever3's lower part") << 3 << QPoint(124, 265) << "Lever4"
-                                                            << "Lever3";
+        << 2 << QPoint(188, 200) << "YellowLight3" << laNone << "Lever1" << la180 << la135;
+    QTest::newRow("Two: SmallBase1 over the top of Lever1")
+        << 2 << QPoint(162, 195) << "SmallBase1" << laNone << "Lever1" << la180 << la135;
+    QTest::newRow("Two: Lever2 over Lever1's lower left")
+        << 2 << QPoint(110, 272) << "Lever2" << la045 << "Lever1" << la180 << la135;
+    QTest::newRow("Three: Lever1 over Lever2's left part")
+        << 3 << QPoint(320, 90) << "Lever1" << la135 << "Lever2" << la180 << la135;
+    QTest::newRow("Three: SmallKnob1 over Lever1")
+        << 3 << QPoint(256, 112) << "SmallKnob1" << laNone << "Lever1" << la180 << la135;
+    QTest::newRow("Three: SmallBase1 over Lever1")
+        << 3 << QPoint(256, 150) << "SmallBase1" << laNone << "Lever1" << la180 << la135;
+    QTest::newRow("Three: Lever4 over Lever3's lower part")
+        << 3 << QPoint(124, 265) << "Lever4" << la135 << "Lever3" << la090 << la045;
 }
 
 // A left press where two controls overlap reaches the upper one only: an upper lever steps,
@@ -640,7 +647,10 @@ void TestPanelLayouts::upperControlTakesTheMouse() {
     QFETCH(int, number);
     QFETCH(QPoint, at);
     QFETCH(QString, upper);
+    QFETCH(TLeverAngle, upperAfter);
     QFETCH(QString, lower);
+    QFETCH(TLeverAngle, lowerStart);
+    QFETCH(TLeverAngle, lowerAfter);
     TPanelFrame* form = PanelProgram::panel(number);
     m_program->show(form);
     auto* upperControl = dynamic_cast<TControl*>(form->FindComponent(upper));
@@ -648,15 +658,14 @@ void TestPanelLayouts::upperControlTakesTheMouse() {
     QVERIFY(upperControl && lowerLever);
     QVERIFY(upperControl->BoundsRect().contains(at));
     QVERIFY(lowerLever->BoundsRect().contains(at));
-    const TLeverAngle lowerAngle = lowerLever->Angle();
+    QCOMPARE(lowerLever->Angle(), lowerStart);
 
     if (auto* lamp = dynamic_cast<TYellowLight*>(upperControl)) {
         m_program->doubleClick(form, at);
         QCOMPARE(lamp->LightSwitch(), bulbOn);
     } else if (auto* lever = dynamic_cast<TLever*>(upperControl)) {
-        const TLeverAngle before = lever->Angle();
         m_program->click(form, at);
-        QCOMPARE(lever->Angle(), TLever::NextCounterClockwise(before));
+        QCOMPARE(lever->Angle(), upperAfter);
     } else if (auto* knob = dynamic_cast<TKnob*>(upperControl)) {
         m_program->press(form, at);
         QVERIFY(knob->Dragging());
@@ -664,7 +673,7 @@ void TestPanelLayouts::upperControlTakesTheMouse() {
     } else {
         m_program->click(form, at);
     }
-    QCOMPARE(lowerLever->Angle(), lowerAngle);
+    QCOMPARE(lowerLever->Angle(), lowerStart);
 
     // The lower lever still answers where nothing lies over it.
     QPoint alone(-1, -1);
@@ -677,7 +686,7 @@ void TestPanelLayouts::upperControlTakesTheMouse() {
     }
     QVERIFY(alone.x() >= 0);
     m_program->click(form, alone);
-    QCOMPARE(lowerLever->Angle(), TLever::NextCounterClockwise(lowerAngle));
+    QCOMPARE(lowerLever->Angle(), lowerAfter);
 }
 
 // Panels are never rescaled: they draw no text, and their pictures and region are fixed

@@ -8,6 +8,7 @@
 
 #include "platform/Exception.h"
 #include "platform/RegIniFile.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 const QString kKey = QStringLiteral("Software\\Dunmere Company");
@@ -220,6 +221,11 @@ void TestRegIniFile::notARegularFileReadsEmpty() {
             QVERIFY(QDir().mkpath(settingsFile()));
             break;
     }
+    // Opening a pipe that nobody writes to blocks for ever, and an endless device never ends:
+    // if the settings file is read as it is, the case fails here instead of hanging.
+    const Watchdog watchdog(std::chrono::seconds(20),
+                            QStringLiteral("reading and writing settings over %1")
+                                .arg(QString::fromLatin1(QTest::currentDataTag())));
     TRegIniFile settings(kKey);
     QCOMPARE(settings.ReadString(kSection, kValue, QStringLiteral("none")), QStringLiteral("none"));
     try {

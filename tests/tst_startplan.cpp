@@ -242,12 +242,12 @@ void TestStartPlan::helpAndVersionWinOverTheRest() {
 
 void TestStartPlan::helpListsWorkingOptionsWithExamples() {
     const QString help = ParseStartPlan(argumentsOf("--help")).text;
-    for (const char* option :
-         {"--show LIST", "--arrange MODE", "--screen NAME", "--lights", "--circles MODE", "--hum ",
-          "--hum-file FILE", "--above", "--below", "--remember", "--stage"})
+    for (const char* option : {"--show LIST", "--arrange MODE", "--screen NAME", "--lights",
+                               "--circles MODE", "--hum ", "--hum-file FILE", "--above", "--below",
+                               "--remember", "--stage", "--view", "--window-id ID", "--root"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // Options whose effect other work brings are not offered yet.
-    for (const char* option : {"--osc", "--view", "--window-id", "-root"})
+    for (const char* option : {"--osc"})
         QVERIFY2(!help.contains(QLatin1String(option)), option);
     QVERIFY(help.contains(QLatin1String("Examples:\n  kelvor-console --show all --arrange grid")));
     for (const QString& line : help.split(u'\n'))

@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QSettings>
 #include <cmath>
 
@@ -83,19 +84,21 @@ QString getSound(const E2EHarness& program, const QString& typed) {
     return QStringLiteral("the file dialog did not close on Return");
 }
 
-enum class CloseWay { FileExitKeys, AltF4, CloseBox };
+// The window manager's close box and its close key both end in its close request; the request
+// ends in the delete message that every manager sends the program.
+enum class CloseWay { FileExitKeys, WindowManagerRequest, DeleteMessage };
 
 void askToClose(const E2EHarness& program, CloseWay way) {
+    const QString launcher = program.waitForWindow(QString::fromLatin1(E2EHarness::launcherTitle));
     switch (way) {
         case CloseWay::FileExitKeys:
             program.chooseMenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
             break;
-        case CloseWay::AltF4:
-            program.activateLauncher();
-            E2EHarness::key(QStringLiteral("alt+F4"));
+        case CloseWay::WindowManagerRequest:
+            QVERIFY(E2EHarness::requestClose(launcher));
             break;
-        case CloseWay::CloseBox:
-            E2EHarness::click(program.launcherCloseBox());
+        case CloseWay::DeleteMessage:
+            QVERIFY(E2EHarness::sendDeleteWindow(launcher));
             break;
     }
 }
@@ -109,6 +112,50 @@ bool answerQuestion(const E2EHarness& program, const QString& keys) {
     return program.waitForNoWindow(QStringLiteral("Confirm"));
 }
 
+// Compares the pictures of a window's icon with the icon file among the program's pictures:
+// every picture the window carries at a size the file holds must be that picture, and there
+// must be one. Returns what differs, or nothing.
+QString iconMismatch(const QList<QImage>& shown, const QString& resource) {
+    QImageReader reader(QStringLiteral(KELVOR_SOURCE_DIR "/resources/art/%1.ico").arg(resource));
+    QList<QImage> pictures;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        reader.jumpToImage(i);
+        pictures << reader.read().convertToFormat(QImage::Format_ARGB32);
+    }
+    if (pictures.isEmpty())
+        return QStringLiteral("%1.ico could not be read").arg(resource);
+    int matched = 0;
+    for (const QImage& icon : shown) {
+        for (const QImage& picture : pictures) {
+            if (picture.size() != icon.size())
+                continue;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    const QRgb want = picture.pixel(x, y);
+                    const QRgb got = icon.pixel(x, y);
+                    // Fully transparent pixels may carry any colour.
+                    if (want != got && (qAlpha(want) != 0 || qAlpha(got) != 0)) {
+                        return QStringLiteral("%1 x %2 icon pixel (%3,%4) is #%5, %6.ico has #%7")
+                            .arg(icon.width())
+                            .arg(icon.height())
+                            .arg(x)
+                            .arg(y)
+                            .arg(got, 8, 16, QLatin1Char('0'))
+                            .arg(resource)
+                            .arg(want, 8, 16, QLatin1Char('0'));
+                    }
+                }
+            }
+            ++matched;
+        }
+    }
+    if (matched == 0)
+        return QStringLiteral("none of the window's %1 icon pictures has a size of %2.ico")
+            .arg(shown.size())
+            .arg(resource);
+    return {};
+}
+
 }  // namespace
 
 class TestE2ELauncher : public QObject {
@@ -117,6 +164,7 @@ class TestE2ELauncher : public QObject {
 private slots:
     void init();
     void onlyTheLauncherAtStart();
+    void launcherAndPanelsCarryTheirIcons();
     void exitQuestionGuardsEveryWayOut_data();
     void exitQuestionGuardsEveryWayOut();
     void visitWebSiteOpensHomePage();
@@ -142,11 +190,32 @@ void TestE2ELauncher::onlyTheLauncherAtStart() {
     QTRY_VERIFY(sixCaptionsInARow(client));
 }
 
+// The launcher shows the program icon, every panel the panel icon, as the task bar and the
+// window switcher read them.
+void TestE2ELauncher::launcherAndPanelsCarryTheirIcons() {
+    E2EHarness program;
+    E2E_START(program);
+    const QString launcher = program.waitForWindow(QString::fromLatin1(E2EHarness::launcherTitle));
+    QCOMPARE(iconMismatch(E2EHarness::windowIcons(launcher), QStringLiteral("MAINICON")),
+             QString());
+    const QStringList titles{QStringLiteral("One"),   QStringLiteral("Two"),
+                             QStringLiteral("Three"), QStringLiteral("Four"),
+                             QStringLiteral("Five"),  QStringLiteral("Six")};
+    for (int number = 1; number <= 6; ++number) {
+        // Each panel opens over the launcher's buttons: bring the launcher up first.
+        QVERIFY(program.activateLauncher());
+        const QString panel = program.openPanel(number, titles[number - 1]);
+        QVERIFY2(!panel.isEmpty(), qPrintable(titles[number - 1]));
+        QCOMPARE(iconMismatch(E2EHarness::windowIcons(panel), QStringLiteral("PANELICON")),
+                 QString());
+    }
+}
+
 void TestE2ELauncher::exitQuestionGuardsEveryWayOut_data() {
     QTest::addColumn<CloseWay>("way");
     QTest::newRow("File > Exit from the keyboard") << CloseWay::FileExitKeys;
-    QTest::newRow("Alt+F4") << CloseWay::AltF4;
-    QTest::newRow("close box") << CloseWay::CloseBox;
+    QTest::newRow("the window manager's close request") << CloseWay::WindowManagerRequest;
+    QTest::newRow("the delete message a manager sends") << CloseWay::DeleteMessage;
 }
 
 void TestE2ELauncher::exitQuestionGuardsEveryWayOut() {

@@ -3,6 +3,7 @@
 #include "tests/support/E2EHarness.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 
 namespace {
 
@@ -17,11 +18,62 @@ int lampState(QPoint panelOrigin, QPoint lamp) {
     return centre == dark ? 0 : -1;
 }
 
-QList<int> lampStates(const QList<QPoint>& lamps) {
+// Panel One's lamps, the first five that each tick of the light show visits.
+const QList<QPoint> panelOneLamps{{232, 100}, {280, 100}, {328, 100}, {196, 140}, {364, 140}};
+
+// The five lamps in one picture of the screen, so that a sample never straddles a tick.
+QList<int> panelOneStates() {
+    const QImage shot = E2EHarness::grab(QRect(0, 0, 400, 180));
     QList<int> states;
-    for (QPoint lamp : lamps)
-        states << lampState({0, 0}, lamp);
+    for (QPoint lamp : panelOneLamps) {
+        const QColor centre = shot.pixelColor(lamp + QPoint(16, 16));
+        states << (centre == lit ? 1 : centre == dark ? 0 : -1);
+    }
     return states;
+}
+
+// Panel One's lamps after each of the first sixteen ticks, worked out apart from the program
+// from the generator: the state starts at 0, each draw sets it to state x 134775813 + 1 modulo
+// 2^32 and yields (state x 5) div 2^32; a lamp is lit for 0 and 1. A tick draws once for each
+// of the 29 lamps, so Panel One takes draws 29k to 29k + 4 of tick k + 1. Ticks 9 and 10, and
+// 11 and 12, look alike and stand here once.
+const QList<QList<int>> panelOneTicks{
+    {1, 1, 0, 1, 1}, {1, 0, 1, 0, 1}, {0, 1, 1, 0, 0}, {1, 0, 0, 1, 1}, {1, 1, 1, 1, 0},
+    {0, 1, 1, 0, 0}, {1, 1, 0, 0, 1}, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 1}, {1, 0, 0, 1, 1},
+    {1, 0, 0, 0, 0}, {0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 1}};
+
+// Whether the patterns seen, in order, are successive ticks of the table from any tick on. A
+// test slowed down by a loaded machine may miss a tick between two looks, so one or two may
+// be passed over; it never sees them out of order.
+bool followsTheTicks(const QList<QList<int>>& seen) {
+    constexpr qsizetype mostMissed = 2;
+    for (qsizetype start = 0; start < panelOneTicks.size(); ++start) {
+        qsizetype at = start;
+        bool fits = panelOneTicks[at] == seen.value(0);
+        for (qsizetype i = 1; fits && i < seen.size(); ++i) {
+            const qsizetype from = at;
+            do {
+                ++at;
+            } while (at < panelOneTicks.size() && at - from <= mostMissed + 1 &&
+                     panelOneTicks[at] != seen[i]);
+            fits = at < panelOneTicks.size() && at - from <= mostMissed + 1 &&
+                   panelOneTicks[at] == seen[i];
+        }
+        if (fits)
+            return true;
+    }
+    return false;
+}
+
+QString describe(const QList<QList<int>>& patterns) {
+    QStringList text;
+    for (const QList<int>& pattern : patterns) {
+        QString one;
+        for (int state : pattern)
+            one += state == 1 ? u'1' : state == 0 ? u'0' : u'?';
+        text << one;
+    }
+    return text.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -31,7 +83,7 @@ class TestE2EPanelControls : public QObject {
 
 private slots:
     void init();
-    void randomLightFirstTick();
+    void randomLightFollowsTheSequence();
     void knobDrivesItsLamp();
     void twinCirclesTurnAndStop();
 };
@@ -40,19 +92,36 @@ void TestE2EPanelControls::init() {
     E2E_REQUIRE_DISPLAY();
 }
 
-void TestE2EPanelControls::randomLightFirstTick() {
+// The light show draws from a generator that starts at 0 in every run, so whichever ticks the
+// test sees, they are the table's, in its order.
+void TestE2EPanelControls::randomLightFollowsTheSequence() {
     E2EHarness program;
     E2E_START(program);
     QVERIFY(!program.openPanel(1, QStringLiteral("One")).isEmpty());
-    const QList<QPoint> lamps{{232, 100}, {280, 100}, {328, 100}, {196, 140}, {364, 140}};
-    QTRY_COMPARE(lampStates(lamps), QList<int>({0, 0, 0, 0, 0}));
+    const QList<int> allDark{0, 0, 0, 0, 0};
+    QTRY_COMPARE(panelOneStates(), allDark);
 
     // Simulation has no access letter: from File one step to the right.
     QVERIFY(program.chooseMenuItem(QStringLiteral("alt+f"), QStringLiteral("Right Return")));
     // The launcher came to the front for its menu; its button brings the open panel back.
     QVERIFY(!program.openPanel(1, QStringLiteral("One")).isEmpty());
-    // The generator starts at 0 in every run, so the first tick is always the same.
-    QTRY_COMPARE_WITH_TIMEOUT(lampStates(lamps), QList<int>({1, 1, 0, 1, 1}), 5000);
+
+    // A pattern counts once two looks in a row agree on it, so that a half-painted tick or a
+    // pixel not yet updated is not taken for one.
+    QList<QList<int>> seen;
+    QList<int> previous;
+    const QDeadlineTimer deadline(30000);
+    while (seen.size() < 4 && !deadline.hasExpired()) {
+        const QList<int> now = panelOneStates();
+        const QList<int> last = seen.isEmpty() ? allDark : seen.constLast();
+        if (now == previous && now != last && !now.contains(-1))
+            seen << now;
+        previous = now;
+        QTest::qWait(50);
+    }
+    QVERIFY2(seen.size() == 4, qPrintable(QStringLiteral("ticks seen: ") + describe(seen)));
+    QVERIFY2(followsTheTicks(seen), qPrintable(QStringLiteral("seen: %1; the ticks give: %2")
+                                                   .arg(describe(seen), describe(panelOneTicks))));
 }
 
 void TestE2EPanelControls::knobDrivesItsLamp() {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPolygon>
 #include <QSet>
+#include <QWidget>
 
 namespace {
 
@@ -140,6 +141,9 @@ private slots:
     void ringNavigationHandsOverThePlace();
     void printReachesTheQueueWithoutTheStrip();
     void printToRejectingQueueShowsError();
+    void leavingAndComingBackHideEveryStrip();
+    void keptOutOfTheTaskBarWhenShownAgain();
+    void twiceTheSizeAt144Dpi();
 };
 
 void TestE2EPanelFrame::init() {
@@ -339,6 +343,113 @@ void TestE2EPanelFrame::printToRejectingQueueShowsError() {
     QTRY_COMPARE(buttonsShown(grabPanel({0, 0})), 0);
     E2EHarness::moveTo(onStrip);
     QTRY_COMPARE(buttonsShown(grabPanel({0, 0})), 4);
+}
+
+// Two panels side by side, both strips showing their buttons, while the program is left for a
+// window of another program and then taken back: each change of the program's activation
+// hides every panel's buttons, also those of panels that were never active themselves.
+void TestE2EPanelFrame::leavingAndComingBackHideEveryStrip() {
+    E2EHarness program;
+    E2E_START(program);
+    // Clear of the launcher, of each other and of the parked pointer.
+    const QPoint placeOne(0, 420);
+    const QPoint placeTwo(640, 420);
+    const QString one = program.openPanel(1, QStringLiteral("One"));
+    QVERIFY(!one.isEmpty());
+    E2EHarness::drag(onStrip, placeOne + onStrip);
+    QTRY_COMPARE(E2EHarness::clientGeometry(one).topLeft(), placeOne);
+    QVERIFY(program.activateLauncher());
+    const QString two = program.openPanel(2, QStringLiteral("Two"));
+    QVERIFY(!two.isEmpty());
+    E2EHarness::drag(onStrip, placeTwo + onStrip);
+    QTRY_COMPARE(E2EHarness::clientGeometry(two).topLeft(), placeTwo);
+
+    QWidget elsewhere;
+    elsewhere.setWindowTitle(QStringLiteral("Another program"));
+    elsewhere.setGeometry(900, 60, 200, 100);
+    elsewhere.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+    const QString other = QString::number(elsewhere.winId());
+
+    // Leaving: the launcher is the active window, the pointer passes over both strips, then
+    // the other program's window is activated.
+    QVERIFY(program.activateLauncher());
+    E2EHarness::moveTo(placeOne + onStrip);
+    QTRY_COMPARE(buttonsShown(grabPanel(placeOne)), 4);
+    E2EHarness::moveTo(placeTwo + onStrip);
+    QTRY_COMPARE(buttonsShown(grabPanel(placeTwo)), 4);
+    QCOMPARE(buttonsShown(grabPanel(placeOne)), 4);
+    QVERIFY(E2EHarness::activate(other));
+    QTRY_COMPARE(buttonsShown(grabPanel(placeOne)), 0);
+    QTRY_COMPARE(buttonsShown(grabPanel(placeTwo)), 0);
+
+    // Coming back: the pointer shows both strips again while the program is inactive, then
+    // the launcher is activated.
+    E2EHarness::moveTo(placeOne + onStrip);
+    QTRY_COMPARE(buttonsShown(grabPanel(placeOne)), 4);
+    E2EHarness::moveTo(placeTwo + onStrip);
+    QTRY_COMPARE(buttonsShown(grabPanel(placeTwo)), 4);
+    QCOMPARE(buttonsShown(grabPanel(placeOne)), 4);
+    QVERIFY(program.activateLauncher());
+    QTRY_COMPARE(buttonsShown(grabPanel(placeOne)), 0);
+    QTRY_COMPARE(buttonsShown(grabPanel(placeTwo)), 0);
+}
+
+// A panel is out of the task bar whenever it shows, not only the first time: a window manager
+// forgets a window's states when the window is hidden.
+void TestE2EPanelFrame::keptOutOfTheTaskBarWhenShownAgain() {
+    E2EHarness program;
+    E2E_START(program);
+    auto outOfTaskBar = [](const QString& window) {
+        return E2EHarness::windowStates(window).contains(
+            QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
+    };
+    auto press = [](const char* button) {
+        // The buttons show when the pointer moves over the strip.
+        E2EHarness::moveTo(onStrip + QPoint(2, 0));
+        E2EHarness::moveTo(onStrip);
+        QTRY_COMPARE(buttonsShown(grabPanel({0, 0})), 4);
+        E2EHarness::click(centreOf(button));
+    };
+    QString one = program.openPanel(1, QStringLiteral("One"));
+    QVERIFY(!one.isEmpty());
+    QTRY_VERIFY(outOfTaskBar(one));
+
+    // Exit, then shown again from the launcher.
+    press("Exit");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(program.waitForNoWindow(QStringLiteral("One")));
+    one = program.openPanel(1, QStringLiteral("One"));
+    QVERIFY(!one.isEmpty());
+    QTRY_VERIFY2(outOfTaskBar(one), qPrintable(E2EHarness::windowStates(one).join(u' ')));
+
+    // Round the ring to Two and back: One is shown again by its neighbour.
+    press("GoLeft");
+    if (QTest::currentTestFailed())
+        return;
+    const QString two = program.waitForWindow(QStringLiteral("Two"));
+    QVERIFY(!two.isEmpty());
+    QVERIFY(program.waitForNoWindow(QStringLiteral("One")));
+    QTRY_VERIFY(outOfTaskBar(two));
+    press("GoRight");
+    if (QTest::currentTestFailed())
+        return;
+    one = program.waitForWindow(QStringLiteral("One"));
+    QVERIFY(!one.isEmpty());
+    QTRY_VERIFY2(outOfTaskBar(one), qPrintable(E2EHarness::windowStates(one).join(u' ')));
+}
+
+// Where Qt would scale by 1.5 (144 dots per inch), the program rounds to 2, so that its
+// pixel art keeps whole pixels: a panel covers twice its size in device pixels, 1188 x 716,
+// not 891 x 537.
+void TestE2EPanelFrame::twiceTheSizeAt144Dpi() {
+    E2EHarness program;
+    program.setEnvironment(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
+    E2E_START(program);
+    const QString panel = program.openPanel(1, QStringLiteral("One"));
+    QVERIFY(!panel.isEmpty());
+    QCOMPARE(E2EHarness::clientGeometry(panel), QRect(0, 0, 1188, 716));
 }
 
 KELVOR_E2E_MAIN(TestE2EPanelFrame)

@@ -8,6 +8,12 @@
 #include <QScreen>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 constexpr int pollMs = 50;
@@ -32,6 +38,79 @@ int xwininfoValue(const QString& text, const char* label) {
             .arg(QRegularExpression::escape(QString::fromLatin1(label))));
     const QRegularExpressionMatch match = pattern.match(text);
     return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// A connection of its own to the test display, for the window properties and messages that
+// xdotool and xwininfo do not reach.
+class XConnection {
+public:
+    XConnection() : m_connection(xcb_connect(nullptr, &m_screenNumber)) {}
+    ~XConnection() { xcb_disconnect(m_connection); }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    bool ok() const { return !xcb_connection_has_error(m_connection); }
+
+    xcb_window_t root() const {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < m_screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        return screens.data ? screens.data->root : XCB_NONE;
+    }
+
+    xcb_atom_t atom(const char* name) const {
+        const auto cookie = xcb_intern_atom(m_connection, 0, std::strlen(name), name);
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(m_connection, cookie, nullptr), &std::free);
+        return reply ? reply->atom : XCB_NONE;
+    }
+
+    QString atomName(xcb_atom_t atom) const {
+        const std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> reply(
+            xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr),
+            &std::free);
+        if (!reply)
+            return {};
+        return QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                   xcb_get_atom_name_name_length(reply.get()));
+    }
+
+    // A property of 32-bit items, whatever its type; empty when the window has none.
+    QList<quint32> property32(xcb_window_t window, const char* name) const {
+        const auto cookie = xcb_get_property(m_connection, 0, window, atom(name),
+                                             XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 24);
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+        if (!reply || reply->format != 32)
+            return {};
+        const auto* items = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+        return QList<quint32>(items, items + xcb_get_property_value_length(reply.get()) / 4);
+    }
+
+    bool send(xcb_window_t to, xcb_window_t about, const char* type, quint32 mask,
+              std::initializer_list<quint32> data) const {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = about;
+        event.type = atom(type);
+        int i = 0;
+        for (quint32 item : data)
+            event.data.data32[i++] = item;
+        const auto cookie = xcb_send_event_checked(m_connection, 0, to, mask,
+                                                   reinterpret_cast<const char*>(&event));
+        const std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+            xcb_request_check(m_connection, cookie), &std::free);
+        return !error;
+    }
+
+private:
+    int m_screenNumber = 0;
+    xcb_connection_t* m_connection;
+};
+
+xcb_window_t windowId(const QString& window) {
+    return window.toUInt();
 }
 
 }  // namespace
@@ -162,21 +241,73 @@ QRect E2EHarness::clientGeometry(const QString& window) {
 }
 
 QRect E2EHarness::frameGeometry(const QString& window) {
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, nullptr);
-    // The window manager's frame holds the client at the "relative" offset, with a border of
-    // the same width on the far side.
-    const int left = xwininfoValue(info, "Relative upper-left X");
-    const int top = xwininfoValue(info, "Relative upper-left Y");
-    const QRect client(xwininfoValue(info, "Absolute upper-left X"),
-                       xwininfoValue(info, "Absolute upper-left Y"), xwininfoValue(info, "Width"),
-                       xwininfoValue(info, "Height"));
-    return client.adjusted(-left, -top, left, left);
+    const XConnection x;
+    // Left, right, top, bottom; a window without a frame has none or zeros.
+    const QList<quint32> extents =
+        x.ok() ? x.property32(windowId(window), "_NET_FRAME_EXTENTS") : QList<quint32>();
+    const QRect client = clientGeometry(window);
+    if (extents.size() != 4)
+        return client;
+    return client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+QStringList E2EHarness::windowStates(const QString& window) {
+    const XConnection x;
+    QStringList names;
+    if (!x.ok())
+        return names;
+    for (quint32 atom : x.property32(windowId(window), "_NET_WM_STATE"))
+        names << x.atomName(atom);
+    return names;
+}
+
+QList<QImage> E2EHarness::windowIcons(const QString& window) {
+    const XConnection x;
+    QList<QImage> icons;
+    if (!x.ok())
+        return icons;
+    // Width, height, then width x height ARGB pixels, for each picture in turn.
+    const QList<quint32> data = x.property32(windowId(window), "_NET_WM_ICON");
+    qsizetype at = 0;
+    while (at + 2 <= data.size()) {
+        const int width = int(data[at]);
+        const int height = int(data[at + 1]);
+        at += 2;
+        if (width <= 0 || height <= 0 || at + qsizetype(width) * height > data.size())
+            break;
+        QImage icon(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                icon.setPixel(x, y, data[at++]);
+        }
+        icons << icon;
+    }
+    return icons;
+}
+
+bool E2EHarness::requestClose(const QString& window) {
+    const XConnection x;
+    // Source 2: a pager or task bar, which every manager obeys at once.
+    return x.ok() &&
+           x.send(x.root(), windowId(window), "_NET_CLOSE_WINDOW",
+                  XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                  {XCB_CURRENT_TIME, 2});
+}
+
+bool E2EHarness::sendDeleteWindow(const QString& window) {
+    const XConnection x;
+    return x.ok() &&
+           x.send(windowId(window), windowId(window), "WM_PROTOCOLS", XCB_EVENT_MASK_NO_EVENT,
+                  {x.atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME});
+}
+
+bool E2EHarness::activate(const QString& window) {
+    return !window.isEmpty() &&
+           xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
 }
 
 bool E2EHarness::activateLauncher() const {
-    const QString launcher = waitForWindow(QString::fromLatin1(launcherTitle));
-    return !launcher.isEmpty() &&
-           xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), launcher});
+    return activate(waitForWindow(QString::fromLatin1(launcherTitle)));
 }
 
 QPoint E2EHarness::launcherButton(int number) const {
@@ -184,14 +315,6 @@ QPoint E2EHarness::launcherButton(int number) const {
     // client area under the menu bar.
     const QRect client = clientGeometry(waitForWindow(QString::fromLatin1(launcherTitle)));
     return QPoint(client.left() + 52 * (number - 1) + 24, client.bottom() - 16);
-}
-
-QPoint E2EHarness::launcherCloseBox() const {
-    // openbox puts the close box rightmost in the title bar.
-    const QString launcher = waitForWindow(QString::fromLatin1(launcherTitle));
-    const QRect frame = frameGeometry(launcher);
-    const QRect client = clientGeometry(launcher);
-    return QPoint(frame.right() - 10, frame.top() + (client.top() - frame.top()) / 2);
 }
 
 QString E2EHarness::openPanel(int number, const QString& title) const {

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -57,14 +59,25 @@ public:
     QString waitForWindow(const QString& title, int timeoutMs = 5000) const;
     bool waitForNoWindow(const QString& title, int timeoutMs = 5000) const;
     bool waitForWindowCount(int count, int timeoutMs = 5000) const;
-    // Places on the screen: the client area, and the window manager's frame around it.
+    // Places on the screen: the client area, and the frame around it as the window manager
+    // reports it (_NET_FRAME_EXTENTS), whichever manager runs.
     static QRect clientGeometry(const QString& window);
     static QRect frameGeometry(const QString& window);
 
-    // The launcher: activate it for keys, click one of its six buttons, its close box.
+    // What the window manager and the program say about a window, read from its properties:
+    // the names of its _NET_WM_STATE atoms, and the pictures of its _NET_WM_ICON.
+    static QStringList windowStates(const QString& window);
+    static QList<QImage> windowIcons(const QString& window);
+    // Asks the window manager to close a window, as its close box or a key would
+    // (_NET_CLOSE_WINDOW); or tells the program itself, as every manager then does
+    // (WM_DELETE_WINDOW).
+    static bool requestClose(const QString& window);
+    static bool sendDeleteWindow(const QString& window);
+    static bool activate(const QString& window);
+
+    // The launcher: activate it for keys, click one of its six buttons.
     bool activateLauncher() const;
     QPoint launcherButton(int number) const;
-    QPoint launcherCloseBox() const;
     // Shows a panel with its launcher button and returns its window, or "" when it did not show.
     QString openPanel(int number, const QString& title) const;
     // Opens a menu of the launcher with its access key and chooses an item with its letter.

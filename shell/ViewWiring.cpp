@@ -1,0 +1,123 @@
+#include "shell/ViewWiring.h"
+
+#include "panels/Panels.h"
+#include "platform/Application.h"
+#include "platform/Menus.h"
+#include "shell/Main.h"
+#include "shell/QuitSignals.h"
+#include "shell/StartUp.h"
+#include "view/ConsoleView.h"
+#include "view/ForeignWindowView.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// A screen saver shows the circles turning even when no mode is chosen: mirror images.
+constexpr std::uint8_t ScreenSaverCircles = 2;
+
+TMenuItem* twinCirclesItem(std::uint8_t mode) {
+    TMenuItem* const items[] = {FormPanel4->MenuItem_Popup_Clockwise_Clockwise,
+                                FormPanel4->MenuItem_Popup_CounterClockwise_CounterClockwise,
+                                FormPanel4->MenuItem_Popup_Clockwise_CounterClockwise,
+                                FormPanel4->MenuItem_Popup_CounterClockwise_Clockwise,
+                                FormPanel4->MenuItem_Popup_Off};
+    return items[mode];
+}
+
+}  // namespace
+
+ViewWiring::ViewWiring(const StartPlan& plan) : m_plan(plan) {}
+
+ViewWiring::~ViewWiring() = default;
+
+bool ViewWiring::MayUseWayland() const {
+    return m_plan.view && !IsScreenSaver();
+}
+
+StartPlan ViewWiring::PlanForStartUp() const {
+    StartPlan plan = m_plan;
+    if (m_plan.view && m_plan.stage) {
+        plan.stage = false;
+        plan.show.clear();
+        plan.showGiven = true;
+    }
+    return plan;
+}
+
+std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) {
+    if (plan.windowId)
+        return *plan.windowId;
+    if (!plan.root)
+        return 0;
+    if (qEnvironmentVariableIsSet("XSCREENSAVER_WINDOW")) {
+        const QString named = qEnvironmentVariable("XSCREENSAVER_WINDOW");
+        if (const auto id = ForeignWindowView::ParseWindowId(named))
+            return *id;
+        *problem = QStringLiteral("XSCREENSAVER_WINDOW: '%1' is no X window id").arg(named);
+        return 0;
+    }
+    const std::uint32_t root = ForeignWindowView::RootWindow();
+    if (!root)
+        *problem = QStringLiteral("-root needs an X display");
+    return root;
+}
+
+void ViewWiring::Prepare() {
+    if (!m_plan.view)
+        return;
+    // After the Parts' start-up and the start plan's own steps, as a user's first act would be.
+    QTimer::singleShot(0, qApp, [this] { Guard([this] { openView(); }); });
+}
+
+void ViewWiring::openView() {
+    m_view = std::make_unique<ConsoleView>(AllPanels());
+    QScreen* screen = m_plan.screen.isEmpty() ? nullptr : StartUp::FindScreen(m_plan.screen);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!m_plan.stage) {
+        if (screen)
+            m_view->resize(ConsoleView::PreferredSize(screen->availableGeometry().size()));
+        m_view->show();
+        return;
+    }
+    // On a stage the view fills the chosen screen; the launcher goes down as on a stage.
+    MainForm->SetWindowState(TWindowState::wsMinimized);
+    if (screen) {
+        m_view->setScreen(screen);
+        m_view->setGeometry(screen->geometry());
+    }
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_view.get());
+    QObject::connect(quit, &QShortcut::activated, [] { Guard([] { MainForm->Close(); }); });
+    m_view->showFullScreen();
+}
+
+void ViewWiring::startShow() {
+    MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
+    twinCirclesItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
+}
+
+int ViewWiring::RunScreenSaver() {
+    QString problem;
+    const std::uint32_t window = TargetWindow(m_plan, &problem);
+    if (window) {
+        m_foreign = std::make_unique<ForeignWindowView>(AllPanels(), window);
+        if (!m_foreign->Start(&problem))
+            m_foreign.reset();
+    }
+    if (!m_foreign) {
+        std::fprintf(stderr, "kelvor-console: %s\n", qPrintable(problem));
+        return 1;
+    }
+    m_foreign->OnWindowGone = [] { QCoreApplication::quit(); };
+    m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
+    startShow();
+    // No launcher: the loop runs with nothing of the program's own on screen.
+    QApplication::exec();
+    m_foreign.reset();
+    return 0;
+}

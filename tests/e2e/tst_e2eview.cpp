@@ -1,0 +1,191 @@
+// The console view in the real program under X: the light show seen in the view, a lamp and a
+// knob played from the view and seen on the panel's own window, and the screen-saver run that
+// draws into a window the test makes, follows its size and ends on SIGTERM.
+#include "tests/support/E2EHarness.h"
+#include "view/ConsolePicture.h"
+#include "view/RingGeometry.h"
+
+#include <QApplication>
+#include <QWindow>
+
+namespace {
+
+const QColor Lit(255, 255, 0);
+const QColor Dark(128, 128, 0);
+const QString ViewTitle = QStringLiteral("KELVOR Console");
+
+bool near(QColor a, QColor b, int tolerance = 40) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Where a point of a panel is on the screen, in a view whose picture fills client.
+QPoint onScreen(const QRect& client, int panelNumber, QPointF panelPoint) {
+    const Ring::Placement placement = Ring::Fit(QSizeF(client.size()));
+    const QPointF at = placement.panelToView[panelNumber - 1].map(panelPoint + QPointF(0.5, 0.5));
+    return client.topLeft() + QPoint(static_cast<int>(at.x()), static_cast<int>(at.y()));
+}
+
+// A lamp's state as the yellow half of its bulb shows it: 1 lit, 0 dark, -1 neither.
+int lampState(QPoint screen) {
+    const QColor colour = E2EHarness::pixel(screen);
+    if (near(colour, Lit))
+        return 1;
+    return near(colour, Dark) ? 0 : -1;
+}
+
+QPointF lampPoint(QPoint lampCorner) {
+    return QPointF(lampCorner + QPoint(22, 16));
+}
+
+// A bare window that nothing of the test paints, as a screen saver's window is.
+std::unique_ptr<QWindow> saverWindow(const QRect& place) {
+    auto window = std::make_unique<QWindow>();
+    window->setTitle(QStringLiteral("saver"));
+    window->setGeometry(place);
+    window->show();
+    return window;
+}
+
+bool showsBackground(QPoint screen) {
+    return E2EHarness::pixel(screen) == ConsolePicture::Background();
+}
+
+}  // namespace
+
+class TestE2EView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void lightShowAppearsInTheView();
+    void playedFromTheView();
+    void screenSaverIntoAWindow_data();
+    void screenSaverIntoAWindow();
+};
+
+void TestE2EView::init() {
+    E2E_REQUIRE_DISPLAY();
+}
+
+void TestE2EView::lightShowAppearsInTheView() {
+    // A screen saver's variable alone, without -root, changes nothing.
+    const auto untouched = saverWindow(QRect(900, 700, 200, 150));
+    QVERIFY(QTest::qWaitForWindowExposed(untouched.get()));
+    E2EHarness program;
+    program.setEnvironment(QStringLiteral("XSCREENSAVER_WINDOW"),
+                           QString::number(untouched->winId()));
+    QString startError;
+    QVERIFY2(program.start(&startError, {QStringLiteral("--view"), QStringLiteral("--lights")}),
+             qPrintable(startError));
+    const QString view = program.waitForWindow(ViewTitle);
+    QVERIFY(!view.isEmpty());
+    const QRect client = E2EHarness::clientGeometry(view);
+    // Panel One's five lamps; the generator starts at 0 in every run, so the first tick is
+    // always the same.
+    const QList<QPoint> lamps{{232, 100}, {280, 100}, {328, 100}, {196, 140}, {364, 140}};
+    auto states = [&] {
+        QList<int> result;
+        for (QPoint lamp : lamps)
+            result << lampState(onScreen(client, 1, lampPoint(lamp)));
+        return result;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(states(), QList<int>({1, 1, 0, 1, 1}), 5000);
+    QVERIFY(!showsBackground(untouched->geometry().center()));
+}
+
+void TestE2EView::playedFromTheView() {
+    E2EHarness program;
+    QString startError;
+    QVERIFY2(program.start(&startError, {QStringLiteral("--view")}), qPrintable(startError));
+    const QString view = program.waitForWindow(ViewTitle);
+    QVERIFY(!view.isEmpty());
+    // Below the place where the panels open, so that Panel Six's window leaves it in sight.
+    QVERIFY(E2EHarness::xdotool(
+        {QStringLiteral("windowsize"), view, QStringLiteral("900"), QStringLiteral("600")}));
+    QVERIFY(E2EHarness::xdotool(
+        {QStringLiteral("windowmove"), view, QStringLiteral("370"), QStringLiteral("400")}));
+    QTRY_VERIFY(E2EHarness::clientGeometry(view).top() >= 380 &&
+                E2EHarness::clientGeometry(view).width() == 900);
+    QRect client = E2EHarness::clientGeometry(view);
+    // Panel Six: YellowLight_TopLeft and the knob SmallKnob_FarLeft that drives it.
+    const QPoint lamp(176, 96);
+    const QPointF knob(247, 114);
+    QTRY_COMPARE(lampState(onScreen(client, 6, lampPoint(lamp))), 0);
+
+    const QPoint lampInView = onScreen(client, 6, lampPoint(lamp));
+    E2EHarness::xdotool({QStringLiteral("mousemove"), QString::number(lampInView.x()),
+                         QString::number(lampInView.y()), QStringLiteral("click"),
+                         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                         QStringLiteral("60"), QStringLiteral("1")});
+    QTRY_COMPARE(lampState(lampInView), 1);
+    QVERIFY(!program.openPanel(6, QStringLiteral("Six")).isEmpty());
+    QTRY_COMPARE(lampState(lamp + QPoint(22, 16)), 1);
+
+    client = E2EHarness::clientGeometry(view);
+    E2EHarness::drag(onScreen(client, 6, knob), onScreen(client, 6, knob + QPointF(0, 60)));
+    QTRY_COMPARE(lampState(lamp + QPoint(22, 16)), 0);
+    QTRY_COMPARE(lampState(onScreen(client, 6, lampPoint(lamp))), 0);
+}
+
+void TestE2EView::screenSaverIntoAWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("throughVariable");
+    QTest::newRow("--window-id") << QStringList{QStringLiteral("--window-id")} << false;
+    QTest::newRow("-root with XSCREENSAVER_WINDOW") << QStringList{QStringLiteral("-root")} << true;
+}
+
+void TestE2EView::screenSaverIntoAWindow() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, throughVariable);
+    const auto window = saverWindow(QRect(300, 200, 420, 360));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString id = QStringLiteral("0x%1").arg(window->winId(), 0, 16);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (throughVariable)
+        environment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), id);
+    else
+        arguments << id;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(KELVOR_BINARY), arguments);
+    QVERIFY(program.waitForStarted());
+
+    auto painted = [&] {
+        const QRect place = window->geometry();
+        const QPoint corner = place.topLeft() + QPoint(place.width() - 3, place.height() - 3);
+        // The background in a corner and in the hexagon's middle, and each panel's face where
+        // the ring fitted to the window's present size puts it.
+        if (!showsBackground(corner) || !showsBackground(place.center()))
+            return false;
+        for (int number = 1; number <= 6; ++number) {
+            const QColor face = E2EHarness::pixel(onScreen(place, number, QPointF(297, 330)));
+            if (face == ConsolePicture::Background() || face == QColor(Qt::black))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(painted(), 10000);
+    // A foreign window tells Qt nothing of its size: the program follows it all the same.
+    window->resize(640, 520);
+    QTRY_COMPARE(window->geometry().size(), QSize(640, 520));
+    QTRY_VERIFY_WITH_TIMEOUT(painted(), 5000);
+
+    // Nothing of its own on screen: no launcher, no panel, no view window.
+    QString windows;
+    E2EHarness::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--pid"), QString::number(program.processId())},
+                        &windows);
+    QCOMPARE(windows.trimmed(), QString());
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+KELVOR_E2E_MAIN(TestE2EView)
+#include "tst_e2eview.moc"

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "view/RingGeometry.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QMouseEvent;
+class TPanelFrame;
+
+// The whole console as one picture: each panel painted by its own paint code, enlarged by a
+// whole number, turned into its place round the ring and scaled down smoothly. It follows the
+// panels' change notification and redraws only where a panel changed, when asked to.
+class ConsolePicture {
+public:
+    explicit ConsolePicture(const std::array<TPanelFrame*, Ring::PanelCount>& panels);
+    ~ConsolePicture();
+    ConsolePicture(const ConsolePicture&) = delete;
+    ConsolePicture& operator=(const ConsolePicture&) = delete;
+
+    static QColor Background() { return QColor(18, 18, 22); }
+    // A convex polygon cut to a rectangle.
+    static QPolygonF ClipConvex(const QPolygonF& polygon, const QRectF& rect);
+
+    // Lays the ring out afresh for a picture of this size; all of it falls out of date.
+    void SetSize(const QSize& size);
+    QSize Size() const { return m_image.size(); }
+    const Ring::Placement& Placement() const { return m_placement; }
+    int Multiple() const { return m_multiple; }
+
+    // Called with each area of the picture as it falls out of date, while the panels change.
+    std::function<void(const QRect& area)> OnOutdated;
+    bool Outdated() const { return !m_outdated.isEmpty(); }
+    // Repaints what changed in the panels and composes it; returns the area of the picture
+    // that changed.
+    QRegion Update();
+    const QImage& Image() const { return m_image; }
+
+    // Mouse input at a point of the picture goes to the panel that holds the mouse, else to
+    // the panel under the point, as input on that panel's own window would. Returns the panel's
+    // index, or -1 when no panel takes it.
+    int ForwardMouse(const QMouseEvent& event, const QPointF& at);
+
+private:
+    struct Slot {
+        TPanelFrame* panel = nullptr;
+        // The panel's window: gone once the panel is.
+        QPointer<QWidget> window;
+        int watchKey = 0;
+        // The client area as its window shows it, and that enlarged by the multiple.
+        QImage actual;
+        QImage enlarged;
+        QRegion dirty;
+    };
+
+    void panelChanged(int index, const QRect& area);
+    void paintPanel(Slot& slot);
+    void compose(const QRegion& area);
+    int panelHoldingMouse() const;
+
+    std::array<Slot, Ring::PanelCount> m_slots;
+    Ring::Placement m_placement;
+    int m_multiple = 1;
+    QImage m_image;
+    QRegion m_outdated;
+};
