@@ -106,12 +106,15 @@ void PacketReader::readMessage(const unsigned char* data, std::size_t size,
     for (int i = 0; i < count; ++i) {
         OscArgument argument;
         argument.type = types[i];
+        // liblo's arguments lie on the packet's four-byte grid, which is less than its
+        // argument union asks for: copy the bytes out instead of reading through the union.
+        const void* value = argv[i];
         if (argument.type == LO_INT32)
-            argument.i = argv[i]->i;
+            std::memcpy(&argument.i, value, sizeof argument.i);
         else if (argument.type == LO_FLOAT)
-            argument.f = argv[i]->f;
+            std::memcpy(&argument.f, value, sizeof argument.f);
         else if (argument.type == LO_STRING)
-            argument.s = &argv[i]->s;
+            argument.s = static_cast<const char*>(value);
         read.arguments.push_back(std::move(argument));
     }
     group.messages.push_back(std::move(read));
