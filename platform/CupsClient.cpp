@@ -108,8 +108,10 @@ QueueState Ask(const QString& queue) {
     return state;
 }
 
-void CheckScheduler() {
-    switch (Ask(QString()).scheduler) {
+namespace {
+
+void requireAnswer(Scheduler scheduler) {
+    switch (scheduler) {
         case Scheduler::NotRunning:
             throw EPrinter(QStringLiteral(
                 "The print system is not running, so there is no printer to print on."));
@@ -120,21 +122,19 @@ void CheckScheduler() {
     }
 }
 
+}  // namespace
+
+void CheckScheduler() {
+    requireAnswer(Ask(QString()).scheduler);
+}
+
 void CheckQueue(const QString& queue) {
     if (queue.isEmpty()) {
         CheckScheduler();
         throw NoPrinter();
     }
     const QueueState state = Ask(queue);
-    switch (state.scheduler) {
-        case Scheduler::NotRunning:
-            throw EPrinter(QStringLiteral(
-                "The print system is not running, so there is no printer to print on."));
-        case Scheduler::NotResponding:
-            throw NotResponding();
-        case Scheduler::Answered:
-            break;
-    }
+    requireAnswer(state.scheduler);
     if (!state.exists)
         throw EPrinter(QStringLiteral("The printer \"%1\" does not exist.").arg(queue));
     if (!state.accepting)

@@ -25,15 +25,6 @@ void movePanel(int number, QPoint place) {
     PanelByNumber(number)->MoveTo(place.x(), place.y());
 }
 
-TMenuItem* twinCirclesItem(std::uint8_t mode) {
-    TMenuItem* const items[] = {FormPanel4->MenuItem_Popup_Clockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_Clockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_Off};
-    return items[mode];
-}
-
 constexpr int exposePollMs = 10;
 
 // The launcher goes down before the stage and the panels are up, so that nothing goes down
@@ -51,6 +42,15 @@ bool hasWork(const StartPlan& plan) {
 }
 
 }  // namespace
+
+TMenuItem* TwinCirclesItem(std::uint8_t mode) {
+    TMenuItem* const items[] = {FormPanel4->MenuItem_Popup_Clockwise_Clockwise,
+                                FormPanel4->MenuItem_Popup_CounterClockwise_CounterClockwise,
+                                FormPanel4->MenuItem_Popup_Clockwise_CounterClockwise,
+                                FormPanel4->MenuItem_Popup_CounterClockwise_Clockwise,
+                                FormPanel4->MenuItem_Popup_Off};
+    return items[mode];
+}
 
 StartUp::StartUp(const StartPlan& plan) : m_plan(plan) {}
 
@@ -194,7 +194,7 @@ void StartUp::chooseMenus() {
     if (m_plan.lights)
         MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
     if (m_plan.circles)
-        twinCirclesItem(*m_plan.circles)->Click();
+        TwinCirclesItem(*m_plan.circles)->Click();
     if (!m_plan.humFile.isEmpty())
         MainForm->OpenDialogSoundFile.FileName = m_plan.humFile;
     if (m_plan.hum || !m_plan.humFile.isEmpty())

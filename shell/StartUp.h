@@ -3,12 +3,18 @@
 #include "shell/Arrangement.h"
 #include "shell/StartPlan.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 class QScreen;
 class QuitSignals;
+class TMenuItem;
 class TStage;
+
+// Panel Four's menu item for a twin-circle mode (0 to 3 the rotations, 4 Off), whose click
+// chooses it as the user's would.
+TMenuItem* TwinCirclesItem(std::uint8_t mode);
 
 // Applies a start plan to the console the Parts have built: the launcher on its screen before
 // it is shown; once the message loop runs, the stage, the panels' layer and places, the panels

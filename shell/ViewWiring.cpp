@@ -20,15 +20,6 @@ namespace {
 // A screen saver shows the circles turning even when no mode is chosen: mirror images.
 constexpr std::uint8_t ScreenSaverCircles = 2;
 
-TMenuItem* twinCirclesItem(std::uint8_t mode) {
-    TMenuItem* const items[] = {FormPanel4->MenuItem_Popup_Clockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_Clockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_Off};
-    return items[mode];
-}
-
 }  // namespace
 
 ViewWiring::ViewWiring(const StartPlan& plan) : m_plan(plan) {}
@@ -98,7 +89,7 @@ void ViewWiring::openView() {
 
 void ViewWiring::startShow() {
     MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
-    twinCirclesItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
+    TwinCirclesItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
 }
 
 int ViewWiring::RunScreenSaver() {

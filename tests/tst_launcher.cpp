@@ -3,6 +3,7 @@
 
 #include "support/ConsoleFixture.h"
 #include "support/PulseSink.h"
+#include "support/ToneFile.h"
 
 #include "panels/PanelGeometry.h"
 #include "panels/Panels.h"
@@ -529,27 +530,6 @@ void LauncherTest::aboutShowsTheVersionText() {
     QVERIFY(text.endsWith(QStringLiteral("Press \"OK\" to continue.")));
 }
 
-// A 0.4 s 440 Hz tone (silence at amplitude 0) as 16-bit mono PCM WAV.
-static bool writeHum(const QString& path, double amplitude) {
-    constexpr int rate = 48000;
-    constexpr int frames = rate * 4 / 10;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + frames * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2)
-        << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(frames * 2);
-    for (int i = 0; i < frames; ++i)
-        out << qint16(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 440 * i / rate)));
-    return out.status() == QDataStream::Ok;
-}
-
 // Get Sound while the hum plays changes only the path: the old hum goes on, with its check
 // mark, until Sound On is chosen off and on again, which plays the new file (silence here).
 // Heard on a null sink of the case's own; the recording lags the server by less than half a
@@ -565,8 +545,8 @@ void LauncherTest::getSoundKeepsThePlayingHum() {
     QVERIFY2(sink.start(&error), qPrintable(error));
     const QString oldHum = m_config->filePath(QStringLiteral("old-hum.wav"));
     const QString newHum = m_config->filePath(QStringLiteral("new-hum.wav"));
-    QVERIFY(writeHum(oldHum, 0.5));
-    QVERIFY(writeHum(newHum, 0.0));
+    QVERIFY(WriteToneFile(oldHum, 16384));
+    QVERIFY(WriteToneFile(newHum, 0));
     auto heardInLastHalfOfASecond = [&] {
         const qsizetype start = sink.position();
         if (!QTest::qWaitFor([&] { return sink.position() >= start + PulseSink::samplesFor(1000); },

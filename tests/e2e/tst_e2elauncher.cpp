@@ -1,6 +1,7 @@
 // The launcher seen from outside: the real program under X, driven with xdotool, with its
 // settings folder, the desktop's URL opener and the sound server of the test's own.
 #include "tests/support/E2EHarness.h"
+#include "tests/support/ToneFile.h"
 #include "tests/support/PulseSink.h"
 
 #include "BuildSettings.h"
@@ -17,27 +18,6 @@ namespace {
 
 const QString soundKey = QStringLiteral("Continous Sound File");
 const QString soundDialogTitle = QStringLiteral("Select KELVOR Hum Sound File");
-
-// A 0.4 s tone as 16-bit mono PCM WAV.
-bool writeTone(const QString& path) {
-    constexpr int rate = 48000;
-    constexpr int frames = rate * 4 / 10;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + frames * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2)
-        << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(frames * 2);
-    for (int i = 0; i < frames; ++i)
-        out << qint16(std::lround(12000 * std::sin(2 * M_PI * 440 * i / rate)));
-    return out.status() == QDataStream::Ok;
-}
 
 QString storedSoundPath(const QString& settingsFile) {
     const QSettings settings(settingsFile, QSettings::IniFormat);
@@ -264,7 +244,7 @@ void TestE2ELauncher::visitWebSiteOpensHomePage() {
 void TestE2ELauncher::soundPathReloadedAfterRestart() {
     E2EHarness program;
     const QString tone = program.tempPath() + QStringLiteral("/hum tone.wav");
-    QVERIFY(writeTone(tone));
+    QVERIFY(WriteToneFile(tone, 12000));
     E2E_START(program);
     QVERIFY(!QFile::exists(program.settingsFile()));
 
@@ -284,7 +264,7 @@ void TestE2ELauncher::storedSoundPlaysAfterRestart() {
     E2E_REQUIRE(!PulseSink::serverAddress().isEmpty(), "a PulseAudio server (PULSE_SERVER)");
     E2EHarness program;
     const QString tone = program.tempPath() + QStringLiteral("/hum.wav");
-    QVERIFY(writeTone(tone));
+    QVERIFY(WriteToneFile(tone, 12000));
     PulseSink sink;
     QString error;
     QVERIFY2(sink.start(&error), qPrintable(error));
@@ -323,7 +303,7 @@ void TestE2ELauncher::rapidSoundOnTogglesEveryTime() {
     E2E_REQUIRE(!PulseSink::serverAddress().isEmpty(), "a PulseAudio server (PULSE_SERVER)");
     E2EHarness program;
     const QString tone = program.tempPath() + QStringLiteral("/hum.wav");
-    QVERIFY(writeTone(tone));
+    QVERIFY(WriteToneFile(tone, 12000));
     {
         QSettings settings(program.settingsFile(), QSettings::IniFormat);
         settings.setValue(soundKey, tone);
