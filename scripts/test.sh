@@ -77,16 +77,31 @@ syntaxOnly() {
     # shellcheck disable=SC2086 # one object a word
     ninja -C build-nopch -j"$jobs" $objects
 }
-noPchCheck() {
-    if timed "sources without PCH" syntaxOnly; then
+# It runs at low priority beside the suites, which mostly wait on the display, the sound
+# server and timers: on its own it added five minutes to the run.
+startNoPchCheck() {
+    noPchLog=$scratch/nopch.log
+    (
+        renice -n 15 "$BASHPID" >/dev/null
+        begun=$SECONDS
+        rc=0
+        syntaxOnly || rc=$?
+        printf '%-26s %7d s wall (beside the suites)\n' "sources without PCH" \
+            $((SECONDS - begun)) >>"$timings"
+        exit "$rc"
+    ) >"$noPchLog" 2>&1 &
+    noPchPid=$!
+}
+finishNoPchCheck() {
+    if wait "$noPchPid"; then
         echo "PASS every source compiles without precompiled headers"
         passed=$((passed + 1))
     else
+        tail -n 40 "$noPchLog"
         echo "FAIL a source compiles only with precompiled headers (see above)"
         failed=$((failed + 1))
     fi
 }
-noPchCheck
 
 # The sanitizer build also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which need
 # clang.
@@ -163,6 +178,7 @@ runSuites() {
     fi
 }
 
+startNoPchCheck
 timed "suites in build" runSuites build
 # The fuzz tests (label "fuzz") run here too, beside the suites.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
@@ -170,11 +186,14 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     timed "suites in build-asan" runSuites build-asan
 
+finishNoPchCheck
+
 # A bus started for the test display would be shared by whatever runs on it next.
 busesOnTheDisplay() {
     local pid
     for pid in $(pgrep -x 'dbus-(launch|daemon)' || true); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "DISPLAY=$DISPLAY"; then
+        # A process may end between the listing and the read.
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "DISPLAY=$DISPLAY"; then
             ps -o pid=,args= -p "$pid" || true
         fi
     done
