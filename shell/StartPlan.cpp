@@ -16,7 +16,6 @@ struct OptionSpec {
     QStringList names;
     QString valueName;
     QString description;
-    bool listed = true;
 };
 
 // Qt's own options, read by the application object: accepted, passed on and never listed.
@@ -58,8 +57,13 @@ const std::vector<OptionSpec>& programOptions() {
          {},
          "a black full-screen stage under the panels, the launcher minimised, "
          "the pointer hidden when idle; Ctrl+Q exits"},
-        {{"osc"}, "[ADDRESS:]PORT", "receive show control on this UDP port", false},
-        {{"osc-reply"}, "HOST:PORT", "send every change of the console to HOST:PORT", false},
+        {{"osc"},
+         "[ADDRESS:]PORT",
+         "receive show control (OSC) on this UDP port, on the loopback interface "
+         "unless an address is given"},
+        {{"osc-reply"},
+         "HOST:PORT",
+         "send every change of the console to HOST:PORT as OSC (repeatable)"},
         {{"view"},
          {},
          "the whole console in one window, the six panels round the hexagon; "
@@ -81,6 +85,8 @@ const char* const examples[] = {
     "kelvor-console --stage --show all --lights --circles cw,ccw --hum",
     "kelvor-console --remember --arrange saved",
     "kelvor-console --show 3 --hum-file /usr/share/sounds/hum.wav",
+    "kelvor-console --show 6 --osc 9000 --osc-reply 127.0.0.1:9001",
+    "kelvor-console --view --lights --circles cw,ccw",
 };
 
 constexpr int descriptionColumn = 23;
@@ -118,8 +124,6 @@ QString helpText() {
         "looping hum.\n"
         "\n");
     for (const OptionSpec& option : programOptions()) {
-        if (!option.listed)
-            continue;
         QStringList names;
         for (const QString& name : option.names)
             names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;

@@ -244,11 +244,9 @@ void TestStartPlan::helpListsWorkingOptionsWithExamples() {
     const QString help = ParseStartPlan(argumentsOf("--help")).text;
     for (const char* option : {"--show LIST", "--arrange MODE", "--screen NAME", "--lights",
                                "--circles MODE", "--hum ", "--hum-file FILE", "--above", "--below",
-                               "--remember", "--stage", "--view", "--window-id ID", "--root"})
+                               "--remember", "--stage", "--osc [ADDRESS:]PORT",
+                               "--osc-reply HOST:PORT", "--view", "--window-id ID", "--root"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
-    // Options whose effect other work brings are not offered yet.
-    for (const char* option : {"--osc"})
-        QVERIFY2(!help.contains(QLatin1String(option)), option);
     QVERIFY(help.contains(QLatin1String("Examples:\n  kelvor-console --show all --arrange grid")));
     for (const QString& line : help.split(u'\n'))
         QVERIFY2(line.size() < 80, qPrintable(line));
