@@ -12,7 +12,7 @@ namespace {
 
 // One option of the command line. Options whose effect is still to come are parsed and
 // checked but kept out of the help text.
-struct OptionSpec {
+struct ProgramOption {
     QStringList names;
     QString valueName;
     QString description;
@@ -29,8 +29,8 @@ const char* const qtValueOptions[] = {"platform",      "platformpluginpath",
                                       "stylesheet",    "visual"};
 const char* const qtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
-const std::vector<OptionSpec>& programOptions() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<ProgramOption>& programOptions() {
+    static const std::vector<ProgramOption> options = {
         {{"h", "help"}, {}, "show this help and exit"},
         {{"v", "version"}, {}, "show the version and exit"},
         {{"show"}, "LIST", "show these panels at start: numbers 1 to 6 (1,4,6) or all"},
@@ -123,7 +123,7 @@ QString helpText() {
         "console, with lamps, sliders, levers, a switch, a random light show and a\n"
         "looping hum.\n"
         "\n");
-    for (const OptionSpec& option : programOptions()) {
+    for (const ProgramOption& option : programOptions()) {
         QStringList names;
         for (const QString& name : option.names)
             names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
@@ -303,8 +303,8 @@ void readFlags(const QCommandLineParser& parser, StartPlan& plan) {
 
 void declareOptions(QCommandLineParser& parser) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionSpec& spec : programOptions())
-        parser.addOption(QCommandLineOption(spec.names, spec.description, spec.valueName));
+    for (const ProgramOption& option : programOptions())
+        parser.addOption(QCommandLineOption(option.names, option.description, option.valueName));
     for (const char* name : qtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
