@@ -87,6 +87,9 @@ void TPanelFrame::ImageBaseMouseMove(TObject*, TShiftState, int, int) {
 }
 
 void TPanelFrame::Panel_ButtonsMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+    // Where the window system moves the windows itself, the strip hands it the drag.
+    if (StartWindowSystemMove())
+        return;
     DragStartX = X;
     DragStartY = Y;
 }

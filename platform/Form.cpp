@@ -163,7 +163,34 @@ void TForm::SetPopupParent(TForm* parent) {
 }
 
 void TForm::SetWindowRgn(const QPolygon& polygon) {
-    m_window->setMask(QRegion(polygon, Qt::OddEvenFill));
+    const QRegion region(polygon, Qt::OddEvenFill);
+    m_window->setMask(region);
+    if (!WindowSystemPlacesForms())
+        return;
+    // A Wayland compositor takes the mask only as the part of the window that takes input: the
+    // shape is made by a translucent window whose client area paints inside the region only.
+    m_window->setAttribute(Qt::WA_TranslucentBackground);
+    const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
+    Widget()->setMask(region.translated(0, -menuHeight));
+}
+
+bool TForm::WindowSystemPlacesForms() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool TForm::StartWindowSystemMove() {
+    if (!WindowSystemPlacesForms() || HandlingForwardedInput())
+        return false;
+    QWindow* window = m_window->windowHandle();
+    if (!window || !window->startSystemMove())
+        return false;
+    // The window system keeps the release to itself: the press that began the move ends here,
+    // or the control that took it would hold the mouse from then on.
+    if (TControl* held = CaptureControl()) {
+        held->SetControlState(held->ControlState() & ~(csLButtonDown | csClicked));
+        SetCaptureControl(nullptr);
+    }
+    return true;
 }
 
 void TForm::SetVisible(bool visible) {

@@ -59,6 +59,14 @@ public:
     // Cuts the window to a polygon (alternate fill); outside it nothing is drawn or clicked.
     void SetWindowRgn(const QPolygon& polygon);
 
+    // Whether the window system places and moves the windows itself (a Wayland compositor):
+    // a form's place is then only asked for, and MoveTo and SetLeft may change nothing.
+    static bool WindowSystemPlacesForms();
+    // Where forms cannot move themselves, hands the pointer's drag to the window system's own
+    // move of this window, from within the press that starts it; returns whether it took it.
+    // Elsewhere, and for input from a picture of the form, does nothing and returns false.
+    bool StartWindowSystemMove();
+
     // Visible and brought to the front, activated.
     void Show() override;
     void Hide() override;

@@ -75,6 +75,8 @@ public:
     static std::function<void(TWinControl*, const QRect&)> PaintObserver;
 
 protected:
+    // Whether the input being handled came from a picture of a window shown elsewhere.
+    static bool HandlingForwardedInput() { return s_forwarding; }
     virtual QWidget* CreateWidget();
     void SetClientOffset(const QPoint& offset) { m_clientOffset = offset; }
     // Applies bounds, parent and visibility to a newly created widget.

@@ -333,6 +333,19 @@ StartPlanOutcome refuse(const QString& problem) {
 
 }  // namespace
 
+StartPlan ForWindowSystemPlacement(StartPlan plan, QStringList* ineffective) {
+    if (plan.arrange)
+        ineffective->append(QStringLiteral("--arrange"));
+    if (plan.layer != PanelLayer::Normal) {
+        ineffective->append(plan.layer == PanelLayer::Above ? QStringLiteral("--above")
+                                                            : QStringLiteral("--below"));
+    }
+    if (plan.remember)
+        ineffective->append(QStringLiteral("--remember"));
+    plan.remember = false;
+    return plan;
+}
+
 std::optional<std::uint8_t> TwinCirclesModeFromText(const QString& text) {
     // In the order of Panel Four's menu.
     static const char* const modes[] = {"cw,cw", "ccw,ccw", "cw,ccw", "ccw,cw", "off"};

@@ -48,6 +48,8 @@ struct StartPlan {
     QString qtPlatform;
     QString qtDisplay;
 
+    bool operator==(const StartPlan&) const = default;
+
     // The arrangement in force: a stage lays its panels out as a grid unless told otherwise.
     PanelArrangement arrangement() const {
         return arrange.value_or(stage ? PanelArrangement::Grid : PanelArrangement::Stack);
@@ -66,6 +68,12 @@ struct StartPlanOutcome {
 // Reads the arguments (the program's name first) into a plan. Pure: it looks at no file,
 // screen or environment.
 StartPlanOutcome ParseStartPlan(const QStringList& arguments);
+
+// The plan for a desktop whose window system places the windows itself (Wayland): the panels
+// open where it puts them. `ineffective` names the options given that cannot act there.
+// --remember is left out: the places such a desktop reports are not the panels' own, and saved
+// they would overwrite the true ones. --arrange saved still chooses which panels open.
+StartPlan ForWindowSystemPlacement(StartPlan plan, QStringList* ineffective);
 
 // The twin-circle mode for a --circles value ("cw,ccw"), or nothing for any other text.
 std::optional<std::uint8_t> TwinCirclesModeFromText(const QString& text);

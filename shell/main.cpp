@@ -1,5 +1,6 @@
 #include "BuildSettings.h"
 #include "platform/Application.h"
+#include "platform/Form.h"
 #include "remote/RemoteControl.h"
 #include "shell/Console.h"
 #include "shell/DisplayProbe.h"
@@ -78,7 +79,17 @@ int main(int argc, char* argv[]) {
     }
 
     TApplication application;
-    StartUp startUp(viewWiring.PlanForStartUp());
+    StartPlan startPlan = viewWiring.PlanForStartUp();
+    if (TForm::WindowSystemPlacesForms()) {
+        QStringList ineffective;
+        startPlan = ForWindowSystemPlacement(startPlan, &ineffective);
+        if (!ineffective.isEmpty()) {
+            std::fprintf(stderr, "kelvor-console: this desktop places the windows itself: %s %s\n",
+                         qPrintable(ineffective.join(QStringLiteral(", "))),
+                         ineffective.size() == 1 ? "has no effect" : "have no effect");
+        }
+    }
+    StartUp startUp(startPlan);
     CreateConsoleForms();
     if (viewWiring.IsScreenSaver())
         return viewWiring.RunScreenSaver();

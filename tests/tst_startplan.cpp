@@ -46,6 +46,8 @@ private slots:
     void helpListsWorkingOptionsWithExamples();
     void stageDefaultsToGrid_data();
     void stageDefaultsToGrid();
+    void windowSystemPlacement_data();
+    void windowSystemPlacement();
 };
 
 void TestStartPlan::acceptedLines_data() {
@@ -267,6 +269,34 @@ void TestStartPlan::stageDefaultsToGrid() {
     QFETCH(QString, line);
     QFETCH(PanelArrangement, arrangement);
     QCOMPARE(ParseStartPlan(argumentsOf(line)).plan.arrangement(), arrangement);
+}
+
+// On a desktop that places the windows itself: the options that cannot act are named, and only
+// --remember is taken out, so that no places the program cannot know are written over true ones.
+void TestStartPlan::windowSystemPlacement_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("ineffective");
+    QTest::newRow("a view alone: nothing to say") << "--view --show 6" << QStringList{};
+    QTest::newRow("every placing option, in a fixed order")
+        << "--remember --above --arrange grid --view"
+        << QStringList{"--arrange", "--above", "--remember"};
+    QTest::newRow("below") << "--below --view" << QStringList{"--below"};
+    QTest::newRow("saved places still choose the panels")
+        << "--arrange saved --view" << QStringList{"--arrange"};
+}
+
+void TestStartPlan::windowSystemPlacement() {
+    QFETCH(QString, line);
+    QFETCH(QStringList, ineffective);
+    const StartPlan given = ParseStartPlan(argumentsOf(line)).plan;
+    QStringList named;
+    const StartPlan plan = ForWindowSystemPlacement(given, &named);
+    QCOMPARE(named, ineffective);
+    QVERIFY(!plan.remember);
+    StartPlan expected = given;
+    expected.remember = false;
+    QCOMPARE(plan, expected);
+    QCOMPARE(plan.arrangement(), given.arrangement());
 }
 
 QTEST_GUILESS_MAIN(TestStartPlan)
