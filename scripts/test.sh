@@ -37,10 +37,11 @@ trap 'showTimings; rm -rf "$scratch"' EXIT
 timed() {
     local label=$1 rc=0
     shift
-    local TIMEFORMAT="%R %U %S"
-    { time "$@" 2>&3 3>&-; } 3>&2 2>"$timings.step" || rc=$?
+    local TIMEFORMAT="%R %U %S" step=$timings.step.$BASHPID
+    { time "$@" 2>&3 3>&-; } 3>&2 2>"$step" || rc=$?
     awk -v label="$label" '{ printf "%-26s %7.1f s wall %7.1f s CPU\n", label, $1, $2 + $3 }' \
-        "$timings.step" >>"$timings"
+        "$step" >>"$timings"
+    rm -f "$step"
     return "$rc"
 }
 
@@ -57,22 +58,25 @@ configure() {
 # Debug information is kept to what a backtrace needs (functions and lines): full information
 # cost about a third of the compile time, and nobody steps through a test run in a debugger.
 # Both link with lld, which links each suite in a quarter of the default linker's time.
-# The benchmarks are built here so that none rots unseen; none of them runs.
+# The plain build is the program as it ships: the package, the end-to-end suites that drive it,
+# the developer tools with the artwork suite, and the benchmarks, built so that none rots
+# unseen (none of them runs). The unit suites run once, in the sanitizer build below.
 timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON \
-    -DKELVOR_PCH=ON -DKELVOR_BENCH=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+    -DKELVOR_UNIT_SUITES=OFF -DKELVOR_PCH=ON -DKELVOR_BENCH=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 timed "build plain (gcc)" cmake --build build -j"$jobs"
 
 # Both test builds precompile their headers, where a source that uses a header it does not
-# include still compiles. The program's own sources (every layer, the program and the tools)
-# are therefore read once more without, syntax only: no code is made and nothing is linked.
+# include still compiles. The layers' sources are therefore read once more without, syntax
+# only: no code is made and nothing is linked. (The program's own two files and the tools are
+# built without precompiled headers anyway.)
 syntaxOnly() {
-    configure build-nopch -DCMAKE_BUILD_TYPE=None -DKELVOR_TESTS=OFF -DKELVOR_PCH=OFF \
-        "-DCMAKE_CXX_COMPILER_LAUNCHER=$root/scripts/syntax-only.sh" || return 1
+    configure build-nopch -DCMAKE_BUILD_TYPE=None -DKELVOR_TESTS=OFF -DKELVOR_TOOLS=OFF \
+        -DKELVOR_PCH=OFF "-DCMAKE_CXX_COMPILER_LAUNCHER=$root/scripts/syntax-only.sh" || return 1
     local objects
     # Generated sources (moc, resources) are left out: nobody writes their includes.
     objects=$(ninja -C build-nopch -t targets all | sed -n 's/^\([^:]*\.cpp\.o\): .*/\1/p' |
-        grep -v -e '_autogen/' -e '/[.]rcc/' || true)
+        grep -v -e '_autogen/' -e '/[.]rcc/' -e '/kelvor-console[.]dir/' || true)
     [[ -n $objects ]] || { echo "test.sh: build-nopch lists no objects" >&2; return 1; }
     # shellcheck disable=SC2086 # one object a word
     ninja -C build-nopch -j"$jobs" $objects
@@ -103,20 +107,6 @@ finishNoPchCheck() {
     fi
 }
 
-# The sanitizer build also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which need
-# clang.
-sanitizer=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELVOR_SANITIZE=ON
-    -DKELVOR_E2E=ON -DKELVOR_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
-[[ -f fuzz/CMakeLists.txt ]] && sanitizer+=(-DKELVOR_FUZZ=ON)
-# A folder configured for another compiler cannot switch in place.
-if [[ -f build-asan/CMakeCache.txt ]] &&
-    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
-    rm -rf build-asan
-fi
-timed "configure sanitizer" configure build-asan "${sanitizer[@]}"
-timed "build sanitizer (clang)" cmake --build build-asan -j"$jobs"
-
 # The package is made from the plain build; each of its checks counts as one test.
 packageChecks() {
     local log=$timings.package
@@ -127,8 +117,31 @@ packageChecks() {
 }
 timed "package and its checks" packageChecks
 
+# The sanitizer build also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which need
+# clang.
+# The tools and their artwork suite are left to the plain build: under the sanitizers the
+# generator took 45 seconds to draw what it draws in 7.
+sanitizer=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELVOR_SANITIZE=ON
+    -DKELVOR_E2E=ON -DKELVOR_TOOLS=OFF -DKELVOR_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+[[ -f fuzz/CMakeLists.txt ]] && sanitizer+=(-DKELVOR_FUZZ=ON)
+# A folder configured for another compiler cannot switch in place.
+if [[ -f build-asan/CMakeCache.txt ]] &&
+    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
+    rm -rf build-asan
+fi
+
 services=$(mktemp -d "${TMPDIR:-/tmp}/kelvor-services.XXXXXX")
+# A step that fails ends the run: suites still running in the background end with it.
+stopTree() {
+    local pid=$1 child
+    for child in $(pgrep -P "$pid" || true); do
+        stopTree "$child"
+    done
+    kill "$pid" 2>/dev/null || true
+}
 stopServices() {
+    [[ -n ${plainSuites:-} ]] && stopTree "$plainSuites"
     bash scripts/cups-stop.sh "$services/cups" || true
     bash scripts/pulse-stop.sh "$services/pulse" || true
     bash scripts/x-stop.sh "$services/x" || true
@@ -158,12 +171,14 @@ mkdir -m 700 "$services/runtime"
 export XDG_RUNTIME_DIR=$services/runtime
 export KELVOR_REQUIRE_SERVICES=1
 
+# Runs one build's suites into a log; the summary is counted once they have ended.
 runSuites() {
-    local dir=$1
-    shift
-    local log=$services/ctest.log rc=0
-    echo "== ctest in $dir" >&2
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" 2>&1 | tee "$log" || rc=$?
+    local dir=$1 log=$2
+    echo "== ctest in $dir" >"$log"
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" >>"$log" 2>&1
+}
+countSuites() {
+    local log=$1 rc=$2
     # "95% tests passed, 1 tests failed out of 20"
     local summary
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
@@ -178,13 +193,29 @@ runSuites() {
     fi
 }
 
+# The plain build's suites mostly wait on the display, the sound server and timers, so they run
+# while the sanitizer build compiles, which yields to them a little.
+plainLog=$scratch/ctest-build.log
+timed "suites in build" runSuites build "$plainLog" &
+plainSuites=$!
+timed "configure sanitizer" configure build-asan "${sanitizer[@]}"
+timed "build sanitizer (clang)" nice -n 5 cmake --build build-asan -j"$jobs"
+plainRc=0
+wait "$plainSuites" || plainRc=$?
+plainSuites=
+cat "$plainLog"
+countSuites "$plainLog" "$plainRc"
+
 startNoPchCheck
-timed "suites in build" runSuites build
 # The fuzz tests (label "fuzz") run here too, beside the suites.
+asanLog=$scratch/ctest-build-asan.log
+asanRc=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    timed "suites in build-asan" runSuites build-asan
+    timed "suites in build-asan" runSuites build-asan "$asanLog" || asanRc=$?
+cat "$asanLog"
+countSuites "$asanLog" "$asanRc"
 
 finishNoPchCheck
 
