@@ -26,6 +26,8 @@ packages=(
     dbus-x11
     # the other window managers the desktop suites run under, and OSC's command-line peers
     xfwm4 mutter liblo-tools
+    # a Wayland desktop: Qt's Wayland plug-in, and a compositor that runs without a screen
+    qt6-wayland weston
 )
 
 missing=()

@@ -62,11 +62,34 @@ hardened() {
     ! grep -Eq '\.debug_|\.symtab' <<<"$sections" || { echo "not stripped"; return 1; }
 }
 
+# The program as it ships, optimised: every panel open with the light show and the dials
+# running, until SIGTERM ends it in order and it saves the panels' places, all six shown.
+runsTheConsole() {
+    local home=$scratch/home pid status=0 places
+    mkdir -p "$home"
+    HOME=$home XDG_CONFIG_HOME=$home/config QT_QPA_PLATFORM=offscreen \
+        DBUS_SESSION_BUS_ADDRESS=disabled: "$unpacked/usr/games/kelvor-console" \
+        --show all --lights --circles cw,ccw --remember &
+    pid=$!
+    sleep 2
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid" || status=$?
+        echo "ended by itself after less than 2 s, status $status"
+        return 1
+    fi
+    kill -TERM "$pid"
+    wait "$pid" || status=$?
+    ((status == 0)) || { echo "ended with status $status on SIGTERM"; return 1; }
+    places=$home/config/kelvor-console/places.conf
+    [[ $(grep -c '^Shown=true$' "$places") == 6 ]] || { echo "places saved:"; cat "$places"; return 1; }
+}
+
 step "package unpacks" dpkg-deb -x "$deb" "$unpacked"
 step "unpacked program reports the package's version" \
     reportsVersion "$unpacked/usr/games/kelvor-console"
 step "link in /usr/bin reaches the program" reportsVersion "$unpacked/usr/bin/kelvor-console"
 step "program is hardened and stripped" hardened
+step "shipped program runs the whole console and ends in order on SIGTERM" runsTheConsole
 step "desktop entry validates" \
     desktop-file-validate "$unpacked/usr/share/applications/kelvor-console.desktop"
 step "AppStream metadata validates" \

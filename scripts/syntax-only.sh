@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A compiler launcher that only checks each source: the compiler reads it with every header
 # it names and writes its dependency file, but no code, and the object file is left empty.
-# The test command builds the program's objects this way without precompiled headers, so
-# that a source which leans on an include it does not write itself fails there.
+# scripts/check-without-pch.sh builds the layers' objects this way without precompiled
+# headers, so that a source which leans on an include it does not write itself fails there.
 #   cmake ... -DCMAKE_CXX_COMPILER_LAUNCHER=scripts/syntax-only.sh
 set -euo pipefail
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing; builds the plain build (gcc) and the Debian
-# package from it, and one clang build that carries AddressSanitizer and UndefinedBehaviorSanitizer
-# for the suites and libFuzzer for the fuzz targets; checks the package; starts a private X
-# display, sound server and print queue; runs every suite in both builds and the fuzzers; and
-# ends with one line "N passed, N failed".
+# The whole test suite: installs what is missing; builds the plain build (gcc) with the Debian
+# package, the tools and the benchmarks, and one clang build that carries AddressSanitizer and
+# UndefinedBehaviorSanitizer for the suites and libFuzzer for the fuzz targets; checks the
+# package; starts a private X display, sound server and print queue; runs every suite once and
+# the fuzzers; and ends with one line "N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -54,58 +54,18 @@ configure() {
 }
 
 # Both builds precompile the Qt and standard headers (KELVOR_PCH), which halves their CPU time;
-# a missing #include shows in the syntax-only pass below instead.
+# scripts/check-without-pch.sh reads the sources without them, for a build that turns them off.
 # Debug information is kept to what a backtrace needs (functions and lines): full information
 # cost about a third of the compile time, and nobody steps through a test run in a debugger.
 # Both link with lld, which links each suite in a quarter of the default linker's time.
-# The plain build is the program as it ships: the package, the end-to-end suites that drive it,
-# the developer tools with the artwork suite, and the benchmarks, built so that none rots
-# unseen (none of them runs). The unit suites run once, in the sanitizer build below.
-timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_E2E=ON \
+# The plain build is the program as it ships, with its package, the developer tools and the
+# artwork suite that checks the generator, and the benchmarks, built so that none rots unseen
+# (none of them runs). Every other suite runs once, in the sanitizer build below, where a fault
+# in memory or undefined behaviour stops it; the package's checks run the shipped program.
+timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKELVOR_UNIT_SUITES=OFF -DKELVOR_PCH=ON -DKELVOR_BENCH=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 timed "build plain (gcc)" cmake --build build -j"$jobs"
-
-# Both test builds precompile their headers, where a source that uses a header it does not
-# include still compiles. The layers' sources are therefore read once more without, syntax
-# only: no code is made and nothing is linked. (The program's own two files and the tools are
-# built without precompiled headers anyway.)
-syntaxOnly() {
-    configure build-nopch -DCMAKE_BUILD_TYPE=None -DKELVOR_TESTS=OFF -DKELVOR_TOOLS=OFF \
-        -DKELVOR_PCH=OFF "-DCMAKE_CXX_COMPILER_LAUNCHER=$root/scripts/syntax-only.sh" || return 1
-    local objects
-    # Generated sources (moc, resources) are left out: nobody writes their includes.
-    objects=$(ninja -C build-nopch -t targets all | sed -n 's/^\([^:]*\.cpp\.o\): .*/\1/p' |
-        grep -v -e '_autogen/' -e '/[.]rcc/' -e '/kelvor-console[.]dir/' || true)
-    [[ -n $objects ]] || { echo "test.sh: build-nopch lists no objects" >&2; return 1; }
-    # shellcheck disable=SC2086 # one object a word
-    ninja -C build-nopch -j"$jobs" $objects
-}
-# It runs at low priority beside the suites, which mostly wait on the display, the sound
-# server and timers: on its own it added five minutes to the run.
-startNoPchCheck() {
-    noPchLog=$scratch/nopch.log
-    (
-        renice -n 15 "$BASHPID" >/dev/null
-        begun=$SECONDS
-        rc=0
-        syntaxOnly || rc=$?
-        printf '%-26s %7d s wall (beside the suites)\n' "sources without PCH" \
-            $((SECONDS - begun)) >>"$timings"
-        exit "$rc"
-    ) >"$noPchLog" 2>&1 &
-    noPchPid=$!
-}
-finishNoPchCheck() {
-    if wait "$noPchPid"; then
-        echo "PASS every source compiles without precompiled headers"
-        passed=$((passed + 1))
-    else
-        tail -n 40 "$noPchLog"
-        echo "FAIL a source compiles only with precompiled headers (see above)"
-        failed=$((failed + 1))
-    fi
-}
 
 # The package is made from the plain build; each of its checks counts as one test.
 packageChecks() {
@@ -132,16 +92,7 @@ if [[ -f build-asan/CMakeCache.txt ]] &&
 fi
 
 services=$(mktemp -d "${TMPDIR:-/tmp}/kelvor-services.XXXXXX")
-# A step that fails ends the run: suites still running in the background end with it.
-stopTree() {
-    local pid=$1 child
-    for child in $(pgrep -P "$pid" || true); do
-        stopTree "$child"
-    done
-    kill "$pid" 2>/dev/null || true
-}
 stopServices() {
-    [[ -n ${plainSuites:-} ]] && stopTree "$plainSuites"
     bash scripts/cups-stop.sh "$services/cups" || true
     bash scripts/pulse-stop.sh "$services/pulse" || true
     bash scripts/x-stop.sh "$services/x" || true
@@ -179,6 +130,7 @@ runSuites() {
 }
 countSuites() {
     local log=$1 rc=$2
+    cat "$log"
     # "95% tests passed, 1 tests failed out of 20"
     local summary
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
@@ -193,20 +145,13 @@ countSuites() {
     fi
 }
 
-# The plain build's suites mostly wait on the display, the sound server and timers, so they run
-# while the sanitizer build compiles, which yields to them a little.
 plainLog=$scratch/ctest-build.log
-timed "suites in build" runSuites build "$plainLog" &
-plainSuites=$!
-timed "configure sanitizer" configure build-asan "${sanitizer[@]}"
-timed "build sanitizer (clang)" nice -n 5 cmake --build build-asan -j"$jobs"
 plainRc=0
-wait "$plainSuites" || plainRc=$?
-plainSuites=
-cat "$plainLog"
+timed "suites in build" runSuites build "$plainLog" || plainRc=$?
 countSuites "$plainLog" "$plainRc"
 
-startNoPchCheck
+timed "configure sanitizer" configure build-asan "${sanitizer[@]}"
+timed "build sanitizer (clang)" cmake --build build-asan -j"$jobs"
 # The fuzz tests (label "fuzz") run here too, beside the suites.
 asanLog=$scratch/ctest-build-asan.log
 asanRc=0
@@ -214,10 +159,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     timed "suites in build-asan" runSuites build-asan "$asanLog" || asanRc=$?
-cat "$asanLog"
 countSuites "$asanLog" "$asanRc"
-
-finishNoPchCheck
 
 # A bus started for the test display would be shared by whatever runs on it next.
 busesOnTheDisplay() {
