@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing; builds the plain build (gcc) with the Debian
 # package, the tools and the benchmarks, and one clang build that carries AddressSanitizer and
-# UndefinedBehaviorSanitizer for the suites and libFuzzer for the fuzz targets; checks the
-# package; starts a private X display, sound server and print queue; runs every suite once and
-# the fuzzers; and ends with one line "N passed, N failed".
+# UndefinedBehaviorSanitizer for the suites and libFuzzer for the fuzz targets; starts a
+# private X display, sound server and print queue; runs every suite once and the fuzzers;
+# checks the package; and ends with one line "N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -58,29 +58,11 @@ configure() {
 # Debug information is kept to what a backtrace needs (functions and lines): full information
 # cost about a third of the compile time, and nobody steps through a test run in a debugger.
 # Both link with lld, which links each suite in a quarter of the default linker's time.
-# The plain build is the program as it ships, with its package, the developer tools and the
-# artwork suite that checks the generator, and the benchmarks, built so that none rots unseen
-# (none of them runs). Every other suite runs once, in the sanitizer build below, where a fault
-# in memory or undefined behaviour stops it; the package's checks run the shipped program.
-timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKELVOR_UNIT_SUITES=OFF -DKELVOR_PCH=ON -DKELVOR_BENCH=ON \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
-timed "build plain (gcc)" cmake --build build -j"$jobs"
-
-# The package is made from the plain build; each of its checks counts as one test.
-packageChecks() {
-    local log=$timings.package
-    bash scripts/package-check.sh build | tee "$log" || true
-    # grep -c prints 0 but fails when nothing matches.
-    passed=$((passed + $(grep -c '^PASS ' "$log" || true)))
-    failed=$((failed + $(grep -c '^FAIL ' "$log" || true)))
-}
-timed "package and its checks" packageChecks
-
-# The sanitizer build also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which need
-# clang.
-# The tools and their artwork suite are left to the plain build: under the sanitizers the
-# generator took 45 seconds to draw what it draws in 7.
+#
+# Every suite runs once, in the sanitizer build, where a fault in memory or undefined
+# behaviour stops it. It also builds the libFuzzer targets (fuzz/ with KELVOR_FUZZ), which
+# need clang. The tools and their artwork suite are left to the plain build: under the
+# sanitizers the generator took 45 seconds to draw what it draws in 7.
 sanitizer=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELVOR_SANITIZE=ON
     -DKELVOR_E2E=ON -DKELVOR_TOOLS=OFF -DKELVOR_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
     -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
@@ -90,9 +72,20 @@ if [[ -f build-asan/CMakeCache.txt ]] &&
     ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
     rm -rf build-asan
 fi
+timed "configure sanitizer" configure build-asan "${sanitizer[@]}"
+timed "build sanitizer (clang)" cmake --build build-asan -j"$jobs"
 
 services=$(mktemp -d "${TMPDIR:-/tmp}/kelvor-services.XXXXXX")
+# A step that fails ends the run: suites still running in the background end with it.
+stopTree() {
+    local pid=$1 child
+    for child in $(pgrep -P "$pid" || true); do
+        stopTree "$child"
+    done
+    kill "$pid" 2>/dev/null || true
+}
 stopServices() {
+    [[ -n ${suitesPid:-} ]] && stopTree "$suitesPid"
     bash scripts/cups-stop.sh "$services/cups" || true
     bash scripts/pulse-stop.sh "$services/pulse" || true
     bash scripts/x-stop.sh "$services/x" || true
@@ -145,21 +138,43 @@ countSuites() {
     fi
 }
 
-plainLog=$scratch/ctest-build.log
-plainRc=0
-timed "suites in build" runSuites build "$plainLog" || plainRc=$?
-countSuites "$plainLog" "$plainRc"
-
-timed "configure sanitizer" configure build-asan "${sanitizer[@]}"
-timed "build sanitizer (clang)" cmake --build build-asan -j"$jobs"
-# The fuzz tests (label "fuzz") run here too, beside the suites.
+# The suites spend most of their time waiting on the display, the sound server and timers,
+# one after another, so the plain build runs beside them at low priority. The fuzz tests
+# (label "fuzz") run among the suites.
 asanLog=$scratch/ctest-build-asan.log
-asanRc=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    timed "suites in build-asan" runSuites build-asan "$asanLog" || asanRc=$?
+    timed "suites in build-asan" runSuites build-asan "$asanLog" &
+suitesPid=$!
+
+# The plain build is the program as it ships, with its package, the developer tools and the
+# artwork suite that checks the generator, and the benchmarks, built so that none rots unseen
+# (none of them runs). The package's checks run the shipped program.
+timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKELVOR_UNIT_SUITES=OFF -DKELVOR_PCH=ON -DKELVOR_BENCH=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+timed "build plain (gcc)" nice -n 10 cmake --build build -j"$jobs"
+
+# The package is made from the plain build; each of its checks counts as one test.
+packageChecks() {
+    local log=$timings.package
+    nice -n 10 bash scripts/package-check.sh build | tee "$log" || true
+    # grep -c prints 0 but fails when nothing matches.
+    passed=$((passed + $(grep -c '^PASS ' "$log" || true)))
+    failed=$((failed + $(grep -c '^FAIL ' "$log" || true)))
+}
+timed "package and its checks" packageChecks
+
+plainLog=$scratch/ctest-build.log
+plainRc=0
+timed "suites in build" runSuites build "$plainLog" || plainRc=$?
+
+asanRc=0
+wait "$suitesPid" || asanRc=$?
+suitesPid=
 countSuites "$asanLog" "$asanRc"
+countSuites "$plainLog" "$plainRc"
 
 # A bus started for the test display would be shared by whatever runs on it next.
 busesOnTheDisplay() {
