@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing; builds the plain build (gcc) with the Debian
-# package, the tools and the benchmarks, and one clang build that carries AddressSanitizer and
+# package, the tools, the suites and the benchmarks, and one clang build that carries AddressSanitizer and
 # UndefinedBehaviorSanitizer for the suites and libFuzzer for the fuzz targets; starts a
 # private X display, sound server and print queue; runs every suite once and the fuzzers;
 # checks the package; and ends with one line "N passed, N failed".
@@ -119,7 +119,8 @@ export KELVOR_REQUIRE_SERVICES=1
 runSuites() {
     local dir=$1 log=$2
     echo "== ctest in $dir" >"$log"
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" >>"$log" 2>&1
+    shift 2
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" >>"$log" 2>&1
 }
 countSuites() {
     local log=$1 rc=$2
@@ -149,10 +150,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 suitesPid=$!
 
 # The plain build is the program as it ships, with its package, the developer tools and the
-# artwork suite that checks the generator, and the benchmarks, built so that none rots unseen
-# (none of them runs). The package's checks run the shipped program.
+# artwork suite that checks the generator. The unit suites and the benchmarks are built too,
+# as a developer's own gcc build builds them, so that none stops compiling unseen; of them
+# only the artwork suite runs here. The package's checks run the shipped program.
 timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKELVOR_UNIT_SUITES=OFF -DKELVOR_PCH=ON -DKELVOR_BENCH=ON \
+    -DKELVOR_PCH=ON -DKELVOR_BENCH=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 timed "build plain (gcc)" nice -n 10 cmake --build build -j"$jobs"
 
@@ -168,7 +170,7 @@ timed "package and its checks" packageChecks
 
 plainLog=$scratch/ctest-build.log
 plainRc=0
-timed "suites in build" runSuites build "$plainLog" || plainRc=$?
+timed "suites in build" runSuites build "$plainLog" -R '^tst_artwork$' || plainRc=$?
 
 asanRc=0
 wait "$suitesPid" || asanRc=$?
