@@ -56,6 +56,8 @@ private slots:
     void viewRunsOnWaylandAndSavesNoPlaces();
 
 private:
+    // A client of the suite's compositor, with no X display to fall back on.
+    QProcessEnvironment clientEnvironment() const;
     QProcessEnvironment programEnvironment(const QTemporaryDir& home) const;
     // The compositor's picture of its screen, or a null image.
     QImage screenshot();
@@ -96,8 +98,11 @@ void TestE2EWayland::initTestCase() {
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(m_runtime.filePath(m_socket)), "weston made no socket",
                               10000);
     // The shell draws its background once the compositor is up.
-    QTRY_VERIFY_WITH_TIMEOUT(!screenshot().isNull() && screenshot().pixelColor(640, 512) == Desktop,
-                             10000);
+    const auto showsDesktop = [](const QImage& screen) {
+        return screen.pixelColor(640, 512) == Desktop;
+    };
+    const QImage screen = waitForScreen(showsDesktop, 10000);
+    QVERIFY(!screen.isNull() && showsDesktop(screen));
 }
 
 void TestE2EWayland::cleanupTestCase() {
@@ -108,14 +113,19 @@ void TestE2EWayland::cleanupTestCase() {
         m_compositor.kill();
 }
 
-QProcessEnvironment TestE2EWayland::programEnvironment(const QTemporaryDir& home) const {
+QProcessEnvironment TestE2EWayland::clientEnvironment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
+    environment.remove(QStringLiteral("DISPLAY"));
+    return environment;
+}
+
+QProcessEnvironment TestE2EWayland::programEnvironment(const QTemporaryDir& home) const {
+    QProcessEnvironment environment = clientEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    // No X display to fall back on: what shows, shows through Wayland.
-    environment.remove(QStringLiteral("DISPLAY"));
+    // What shows, shows through Wayland: the program chooses it by itself.
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     return environment;
 }
@@ -123,10 +133,7 @@ QProcessEnvironment TestE2EWayland::programEnvironment(const QTemporaryDir& home
 QImage TestE2EWayland::screenshot() {
     QTemporaryDir folder;
     QProcess shooter;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
-    shooter.setProcessEnvironment(environment);
+    shooter.setProcessEnvironment(clientEnvironment());
     shooter.setWorkingDirectory(folder.path());
     shooter.start(QStringLiteral("weston-screenshooter"), {});
     if (!shooter.waitForFinished(10000) || shooter.exitCode() != 0)
