@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Only the platform touches Qt's widgets, its windows and events, key shortcuts and the X
+# protocol; the layers above ask the platform's own calls for them. Prints each line above the
+# platform that names one of them, unless the list of allowed exceptions below names its file
+# and the word, and fails when there is one. Each exception is explained in ARCHITECTURE.md,
+# under the name given here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# What the layers above the platform never name.
+forbidden='\bQ(Widget|Window)\b|\bQ[A-Za-z]*Event\b|\bQAbstractNativeEventFilter\b|\bQShortcut\b|xcb|Window\(\)->'
+
+# Allowed exceptions, one a line: file, the forbidden word allowed in it, the reason's name.
+exceptions=(
+    "shell/main.cpp xcb temporary"
+    "shell/DisplayProbe.cpp xcb temporary"
+    "shell/Stage.cpp QWidget temporary"
+    "shell/Stage.cpp Window()-> temporary"
+    "shell/StartUp.cpp QWidget temporary"
+    "shell/StartUp.cpp QWindow temporary"
+    "shell/StartUp.cpp Window()-> temporary"
+    "shell/StageWatch.h QWindow temporary"
+    "shell/StageWatch.h QEvent temporary"
+    "shell/StageWatch.cpp QKeyEvent temporary"
+    "shell/StageWatch.cpp QEvent temporary"
+    "shell/StageWatch.cpp QWidget temporary"
+    "shell/StageWatch.cpp QWindow temporary"
+    "shell/StageWatch.cpp Window()-> temporary"
+    "shell/ViewWiring.cpp QShortcut temporary"
+    "view/ConsolePicture.h QWidget temporary"
+    "view/ConsolePicture.h QMouseEvent temporary"
+    "view/ConsolePicture.cpp QMouseEvent temporary"
+    "view/ConsoleView.h QWidget temporary"
+    "view/ConsoleView.h QPaintEvent temporary"
+    "view/ConsoleView.h QResizeEvent temporary"
+    "view/ConsoleView.h QMouseEvent temporary"
+    "view/ConsoleView.cpp QWidget temporary"
+    "view/ConsoleView.cpp QPaintEvent temporary"
+    "view/ConsoleView.cpp QResizeEvent temporary"
+    "view/ConsoleView.cpp QMouseEvent temporary"
+    "view/ForeignWindowView.h QAbstractNativeEventFilter temporary"
+    "view/ForeignWindowView.cpp xcb temporary"
+)
+
+allowed() {
+    local file=$1 text=$2 entry efile eword
+    # Every word excepted in this file is taken out; the line passes when nothing is left.
+    for entry in "${exceptions[@]}"; do
+        read -r efile eword _ <<<"$entry"
+        [[ $file == "$efile" ]] && text=${text//"$eword"/}
+    done
+    ! grep -qE "$forbidden" <<<"$text"
+}
+
+folders=()
+for folder in controls panels remote view shell; do
+    [[ -d $folder ]] && folders+=("$folder")
+done
+failed=0
+while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    text=${rest#*:}
+    if ! allowed "$file" "$text"; then
+        echo "$hit"
+        failed=1
+    fi
+done < <(grep -rnE "$forbidden" --include='*.h' --include='*.cpp' --include='*.in' \
+    "${folders[@]}" || true)
+if ((failed)); then
+    echo 'check-boundary.sh: only platform/ touches widgets, windows, their events, shortcuts' \
+        'and X; ask the platform (or name an exception in this script and ARCHITECTURE.md)' >&2
+    exit 1
+fi
+echo "check-boundary.sh: nothing above the platform reaches past it (${#exceptions[@]} exceptions)"
