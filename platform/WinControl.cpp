@@ -252,13 +252,28 @@ TWinControl* TWinControl::forwardReceiver(QPoint clientPoint, const ChildFilter&
     return receiver;
 }
 
-void TWinControl::ForwardMouseEvent(const QMouseEvent& event, const QPoint& clientPoint,
+void TWinControl::ForwardMouseEvent(const TMouseInput& input, const QPoint& clientPoint,
                                     const ChildFilter& takes) {
     const QPoint global = Widget()->mapToGlobal(clientPoint + m_clientOffset);
     TWinControl* receiver = forwardReceiver(clientPoint, takes);
     const QPointF local = receiver->Widget()->mapFromGlobal(QPointF(global));
-    QMouseEvent routed(event.type(), local, local, QPointF(global), event.button(), event.buttons(),
-                       event.modifiers());
+    QEvent::Type type = QEvent::MouseMove;
+    switch (input.kind) {
+        case TMouseInput::Kind::Press:
+            type = QEvent::MouseButtonPress;
+            break;
+        case TMouseInput::Kind::DoubleClick:
+            type = QEvent::MouseButtonDblClick;
+            break;
+        case TMouseInput::Kind::Move:
+            type = QEvent::MouseMove;
+            break;
+        case TMouseInput::Kind::Release:
+            type = QEvent::MouseButtonRelease;
+            break;
+    }
+    QMouseEvent routed(type, local, local, QPointF(global), input.button, input.buttons,
+                       input.modifiers);
     const CursorPosStandIn pointer(global);
     struct Forwarding {
         bool previous = std::exchange(s_forwarding, true);

@@ -9,6 +9,7 @@
 class QMouseEvent;
 class QPainter;
 class QWidget;
+struct TMouseInput;
 
 // A control with a window of its own. It owns a QWidget, paints its windowless children on it
 // in creation order and routes the mouse to them.
@@ -68,7 +69,7 @@ public:
     // else to what lies under the point (inside the windowed children that `takes` admits),
     // with the capture, click and double-click rules of the window's own input; while it is
     // handled, GetCursorPos answers the screen point it stands for on the window itself.
-    void ForwardMouseEvent(const QMouseEvent& event, const QPoint& clientPoint,
+    void ForwardMouseEvent(const TMouseInput& input, const QPoint& clientPoint,
                            const ChildFilter& takes);
 
     // Called with every rectangle that is painted; for tests and benchmarks.

@@ -63,22 +63,18 @@ RemoteControl::RemoteControl(const RemoteOptions& options,
         watchPanels();
 }
 
-RemoteControl::~RemoteControl() {
-    for (const auto& [panel, key] : m_watches)
-        panel->StopWatchingControls(key);
-}
+RemoteControl::~RemoteControl() = default;
 
 // Controls tell their form of every change; a panel's window tells when it is shown or hidden.
 void RemoteControl::watchPanels() {
     for (int number = 1; number <= 6; ++number) {
         TPanelFrame* panel = m_targets.panel(number);
-        const int key = panel->WatchControls([this](TControl* control, const QRect&) {
+        m_watches.push_back(panel->WatchControls([this](TControl* control, const QRect&) {
             if (const int target = m_targets.targetOf(control); target >= 0)
                 m_changed.insert(target);
             // Any other control is one of the twin circles' dots: the mode may have changed.
             scheduleReport();
-        });
-        m_watches.emplace_back(panel, key);
+        }));
         QPointer<RemoteControl> self(this);
         for (TNotifyEvent* event : {&panel->OnShow, &panel->OnHide}) {
             *event = [self, previous = *event](TObject* sender) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Form.h"
 #include "remote/ConsoleTargets.h"
 #include "remote/PendingChanges.h"
 #include "remote/ProblemLog.h"
@@ -110,7 +111,7 @@ private:
     std::vector<std::optional<OscOutgoing>> m_lastSent;
     QTimer m_reportTimer;
     std::uint64_t m_packetsTaken = 0;
-    std::vector<std::pair<TPanelFrame*, int>> m_watches;
+    std::vector<TControlWatch> m_watches;
 };
 
 // A time tag as milliseconds since 1970, or 0 for "at once" and any time before 1970.

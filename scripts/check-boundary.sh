@@ -12,34 +12,6 @@ forbidden='\bQ(Widget|Window)\b|\bQ[A-Za-z]*Event\b|\bQAbstractNativeEventFilter
 
 # Allowed exceptions, one a line: file, the forbidden word allowed in it, the reason's name.
 exceptions=(
-    "shell/main.cpp xcb temporary"
-    "shell/DisplayProbe.cpp xcb temporary"
-    "shell/Stage.cpp QWidget temporary"
-    "shell/Stage.cpp Window()-> temporary"
-    "shell/StartUp.cpp QWidget temporary"
-    "shell/StartUp.cpp QWindow temporary"
-    "shell/StartUp.cpp Window()-> temporary"
-    "shell/StageWatch.h QWindow temporary"
-    "shell/StageWatch.h QEvent temporary"
-    "shell/StageWatch.cpp QKeyEvent temporary"
-    "shell/StageWatch.cpp QEvent temporary"
-    "shell/StageWatch.cpp QWidget temporary"
-    "shell/StageWatch.cpp QWindow temporary"
-    "shell/StageWatch.cpp Window()-> temporary"
-    "shell/ViewWiring.cpp QShortcut temporary"
-    "view/ConsolePicture.h QWidget temporary"
-    "view/ConsolePicture.h QMouseEvent temporary"
-    "view/ConsolePicture.cpp QMouseEvent temporary"
-    "view/ConsoleView.h QWidget temporary"
-    "view/ConsoleView.h QPaintEvent temporary"
-    "view/ConsoleView.h QResizeEvent temporary"
-    "view/ConsoleView.h QMouseEvent temporary"
-    "view/ConsoleView.cpp QWidget temporary"
-    "view/ConsoleView.cpp QPaintEvent temporary"
-    "view/ConsoleView.cpp QResizeEvent temporary"
-    "view/ConsoleView.cpp QMouseEvent temporary"
-    "view/ForeignWindowView.h QAbstractNativeEventFilter temporary"
-    "view/ForeignWindowView.cpp xcb temporary"
 )
 
 allowed() {

@@ -4,7 +4,6 @@
 #include "shell/StageWatch.h"
 
 #include <QScreen>
-#include <QWidget>
 
 TStage::TStage(TComponent* AOwner, QScreen* screen)
     : TForm(AOwner), m_screen(screen), m_watch(std::make_unique<StageWatch>()) {
@@ -21,8 +20,8 @@ void TStage::Open() {
     const QRect area = m_screen->geometry();
     SetClientSize(area.width(), area.height());
     MoveTo(area.left(), area.top());
-    Window()->setScreen(m_screen);
-    Window()->setWindowState(Qt::WindowFullScreen);
+    SetScreen(m_screen);
+    SetWindowState(TWindowState::wsFullScreen);
     Show();
     m_inhibitor = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("kelvor-console"),
                                                          QStringLiteral("The console is on stage"));

@@ -1,69 +1,13 @@
 #include "shell/StageWatch.h"
 
-#include "platform/Form.h"
 #include "platform/Menus.h"
 #include "shell/Main.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QWidget>
-#include <QWindow>
-#include <algorithm>
-
-StageWatch::StageWatch() {
-    m_idle.setSingleShot(true);
-    m_idle.setInterval(idleMs);
-    connect(&m_idle, &QTimer::timeout, this, &StageWatch::hidePointer);
-    qApp->installEventFilter(this);
-    m_idle.start();
-}
-
-StageWatch::~StageWatch() {
-    qApp->removeEventFilter(this);
-    showPointer();
-}
+StageWatch::StageWatch()
+    : m_pointer(idleMs),
+      m_exit(Qt::CTRL | Qt::Key_Q, [] { MainForm->MenuItem_File_Exit->Click(); }) {}
 
 void StageWatch::watch(TForm* form) {
-    m_forms.push_back(form);
-}
-
-bool StageWatch::isWatched(QObject* object) const {
-    return std::any_of(m_forms.begin(), m_forms.end(),
-                       [object](TForm* form) { return form->Window()->windowHandle() == object; });
-}
-
-bool StageWatch::eventFilter(QObject* watched, QEvent* event) {
-    // Input reaches a window before its widgets: look at it there once.
-    if (!qobject_cast<QWindow*>(watched))
-        return false;
-    if (event->type() == QEvent::MouseMove) {
-        // A move anywhere in the program brings the pointer back; only the stage's windows
-        // start the count to hiding it again.
-        showPointer();
-        if (isWatched(watched))
-            m_idle.start();
-    } else if (event->type() == QEvent::KeyPress && isWatched(watched)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier) {
-            // The exit question runs a loop of its own: not inside the filter.
-            QMetaObject::invokeMethod(
-                this, [] { MainForm->MenuItem_File_Exit->Click(); }, Qt::QueuedConnection);
-            return true;
-        }
-    }
-    return false;
-}
-
-void StageWatch::hidePointer() {
-    if (m_hidden)
-        return;
-    m_hidden = true;
-    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-}
-
-void StageWatch::showPointer() {
-    if (!m_hidden)
-        return;
-    m_hidden = false;
-    QGuiApplication::restoreOverrideCursor();
+    m_pointer.Watch(form);
+    m_exit.Watch(form);
 }

@@ -11,8 +11,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <QWidget>
-#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -25,7 +23,8 @@ void movePanel(int number, QPoint place) {
     PanelByNumber(number)->MoveTo(place.x(), place.y());
 }
 
-constexpr int exposePollMs = 10;
+// How long a stage waits at most for the launcher to come up.
+constexpr int launcherExposeLimitMs = 5000;
 
 // The launcher goes down before the stage and the panels are up, so that nothing goes down
 // with it.
@@ -105,11 +104,27 @@ void StartUp::Prepare() {
 
 void StartUp::apply() {
     // The window system minimises only a window it has mapped: a stage waits for the launcher.
-    const QWindow* launcher = MainForm->Window()->windowHandle();
-    if (m_plan.stage && launcher && !launcher->isExposed() && m_exposeWaits-- > 0) {
-        QTimer::singleShot(exposePollMs, qApp, [this] { Guard([this] { apply(); }); });
+    if (m_plan.stage && MainForm->Visible() && !MainForm->Exposed()) {
+        waitForLauncher();
         return;
     }
+    applyNow();
+}
+
+void StartUp::waitForLauncher() {
+    m_waitingForLauncher = true;
+    auto resume = [this] {
+        if (!m_waitingForLauncher)
+            return;
+        m_waitingForLauncher = false;
+        MainForm->OnExposed = nullptr;
+        Guard([this] { applyNow(); });
+    };
+    MainForm->OnExposed = [resume](TObject*) { resume(); };
+    QTimer::singleShot(launcherExposeLimitMs, qApp, resume);
+}
+
+void StartUp::applyNow() {
     openStage();
     setPanelLayer();
     const std::vector<int> shown = panelsToShow();

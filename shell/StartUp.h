@@ -41,6 +41,8 @@ public:
 
 private:
     void apply();
+    void waitForLauncher();
+    void applyNow();
     QScreen* targetScreen() const;
     void openStage();
     void setPanelLayer();
@@ -54,6 +56,6 @@ private:
     StartPlan m_plan;
     std::unique_ptr<QuitSignals> m_quitSignals;
     TStage* m_stage = nullptr;
-    // How often a stage looks again whether the launcher is up yet, ten milliseconds apart.
-    int m_exposeWaits = 500;
+    // A stage waits for the launcher to come up, or for a while at most.
+    bool m_waitingForLauncher = false;
 };

@@ -3,15 +3,17 @@
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Menus.h"
+#include "platform/PictureWindow.h"
+#include "platform/ShortCut.h"
 #include "shell/Main.h"
 #include "shell/QuitSignals.h"
 #include "shell/StartUp.h"
 #include "view/ConsoleView.h"
 #include "view/ForeignWindowView.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <cstdio>
 
@@ -70,21 +72,25 @@ void ViewWiring::openView() {
     QScreen* screen = m_plan.screen.isEmpty() ? nullptr : StartUp::FindScreen(m_plan.screen);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    TPictureWindow& window = m_view->Window();
     if (!m_plan.stage) {
-        if (screen)
-            m_view->resize(ConsoleView::PreferredSize(screen->availableGeometry().size()));
-        m_view->show();
+        if (screen) {
+            const QSize size = ConsoleView::PreferredSize(screen->availableGeometry().size());
+            window.SetClientSize(size.width(), size.height());
+        }
+        window.Show();
         return;
     }
     // On a stage the view fills the chosen screen; the launcher goes down as on a stage.
     MainForm->SetWindowState(TWindowState::wsMinimized);
     if (screen) {
-        m_view->setScreen(screen);
-        m_view->setGeometry(screen->geometry());
+        window.SetScreen(screen);
+        window.SetBounds(screen->geometry());
     }
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_view.get());
-    QObject::connect(quit, &QShortcut::activated, [] { Guard([] { MainForm->Close(); }); });
-    m_view->showFullScreen();
+    m_quitKey =
+        std::make_unique<TApplicationShortCut>(Qt::CTRL | Qt::Key_Q, [] { MainForm->Close(); });
+    m_quitKey->Watch(window);
+    window.ShowFullScreen();
 }
 
 void ViewWiring::startShow() {
@@ -108,7 +114,7 @@ int ViewWiring::RunScreenSaver() {
     m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
     startShow();
     // No launcher: the loop runs with nothing of the program's own on screen.
-    QApplication::exec();
+    QCoreApplication::exec();
     m_foreign.reset();
     return 0;
 }

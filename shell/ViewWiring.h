@@ -8,6 +8,7 @@
 class ConsoleView;
 class ForeignWindowView;
 class QuitSignals;
+class TApplicationShortCut;
 
 // The console view's part of start-up: which platform the run may use, the plan left for the
 // panels' start-up, the view window once the Parts' start-up is done, and the screen-saver run
@@ -47,4 +48,5 @@ private:
     std::unique_ptr<ConsoleView> m_view;
     std::unique_ptr<ForeignWindowView> m_foreign;
     std::unique_ptr<QuitSignals> m_quitSignals;
+    std::unique_ptr<TApplicationShortCut> m_quitKey;
 };

@@ -1,18 +1,18 @@
 #include "BuildSettings.h"
 #include "platform/Application.h"
+#include "platform/DisplayProbe.h"
 #include "platform/Form.h"
 #include "remote/RemoteControl.h"
 #include "shell/Console.h"
-#include "shell/DisplayProbe.h"
 #include "shell/RemoteWiring.h"
 #include "shell/StartPlan.h"
 #include "shell/StartUp.h"
 #include "shell/ViewWiring.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -57,9 +57,8 @@ int main(int argc, char* argv[]) {
     // client to do, so it runs through the desktop's X server unless the user chose otherwise.
     // The console view places nothing: it takes the Wayland desktop as it is.
     ViewWiring viewWiring(plan);
-    if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
-        plan.qtPlatform.isEmpty())
-        setenv("QT_QPA_PLATFORM", viewWiring.MayUseWayland() ? "wayland;xcb" : "xcb", 1);
+    if (plan.qtPlatform.isEmpty())
+        PreferXServer(viewWiring.MayUseWayland());
     // A platform or display chosen on the command line is Qt's to open and to report on.
     if (plan.qtPlatform.isEmpty() && plan.qtDisplay.isEmpty()) {
         if (const std::string problem = DisplayProblem(); !problem.empty()) {
@@ -69,9 +68,9 @@ int main(int argc, char* argv[]) {
     }
 
     TApplication::PrepareScaling();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kelvor-console"));
-    QApplication::setApplicationVersion(QString::fromLatin1(KELVOR_VERSION_STRING));
+    const std::unique_ptr<QCoreApplication> app = TApplication::CreateQtApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvor-console"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(KELVOR_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvor-console"));
     if (!plan.screen.isEmpty() && !StartUp::FindScreen(plan.screen)) {
         return refuse(QStringLiteral("--screen: no screen is named '%1' (screens: %2)")

@@ -2,9 +2,9 @@
 
 #include "panels/PanelFrame.h"
 #include "panels/PanelGeometry.h"
+#include "platform/Mouse.h"
 #include "platform/Panel.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -52,20 +52,14 @@ ConsolePicture::ConsolePicture(const std::array<TPanelFrame*, Ring::PanelCount>&
     for (int i = 0; i < Ring::PanelCount; ++i) {
         Slot& slot = m_slots[i];
         slot.panel = panels[i];
-        slot.window = panels[i]->Window();
         slot.actual = QImage(PanelClientWidth, PanelClientHeight, QImage::Format_RGB32);
         slot.dirty = QRect(0, 0, PanelClientWidth, PanelClientHeight);
-        slot.watchKey = panels[i]->WatchControls(
+        slot.watch = panels[i]->WatchControls(
             [this, i](TControl*, const QRect& area) { panelChanged(i, area); });
     }
 }
 
-ConsolePicture::~ConsolePicture() {
-    for (Slot& slot : m_slots) {
-        if (slot.window)
-            slot.panel->StopWatchingControls(slot.watchKey);
-    }
-}
+ConsolePicture::~ConsolePicture() = default;
 
 void ConsolePicture::SetSize(const QSize& size) {
     const QSize picture = size.expandedTo(QSize(1, 1));
@@ -111,7 +105,7 @@ QRegion ConsolePicture::Update() {
     if (m_outdated.isEmpty())
         return {};
     for (Slot& slot : m_slots) {
-        if (!slot.dirty.isEmpty() && slot.window)
+        if (!slot.dirty.isEmpty() && slot.watch.FormExists())
             paintPanel(slot);
     }
     QRegion area = m_outdated;
@@ -173,22 +167,23 @@ int ConsolePicture::panelHoldingMouse() const {
         return -1;
     const TForm* form = capture->ParentForm();
     for (int i = 0; i < Ring::PanelCount; ++i) {
-        if (m_slots[i].window && m_slots[i].panel == form)
+        if (m_slots[i].watch.FormExists() && m_slots[i].panel == form)
             return i;
     }
     return -1;
 }
 
-int ConsolePicture::ForwardMouse(const QMouseEvent& event, const QPointF& at) {
+int ConsolePicture::ForwardMouse(const TMouseInput& input) {
+    const QPointF at = input.position;
     int index = panelHoldingMouse();
     if (index < 0)
         index = Ring::PanelAt(m_placement, at);
-    if (index < 0 || !m_slots[index].window)
+    if (index < 0 || !m_slots[index].watch.FormExists())
         return -1;
     const QPointF inPanel = m_placement.viewToPanel[index].map(at);
     const QPoint clientPoint(static_cast<int>(std::floor(inPanel.x())),
                              static_cast<int>(std::floor(inPanel.y())));
     TPanelFrame* panel = m_slots[index].panel;
-    panel->ForwardMouseEvent(event, clientPoint, withoutStrip(panel));
+    panel->ForwardMouseEvent(input, clientPoint, withoutStrip(panel));
     return index;
 }

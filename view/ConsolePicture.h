@@ -1,17 +1,16 @@
 #pragma once
 
+#include "platform/Form.h"
 #include "view/RingGeometry.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QRegion>
-#include <QWidget>
 
 #include <array>
 #include <functional>
 
-class QMouseEvent;
 class TPanelFrame;
+struct TMouseInput;
 
 // The whole console as one picture: each panel painted by its own paint code, enlarged by a
 // whole number, turned into its place round the ring and scaled down smoothly. It follows the
@@ -41,17 +40,16 @@ public:
     QRegion Update();
     const QImage& Image() const { return m_image; }
 
-    // Mouse input at a point of the picture goes to the panel that holds the mouse, else to
-    // the panel under the point, as input on that panel's own window would. Returns the panel's
-    // index, or -1 when no panel takes it.
-    int ForwardMouse(const QMouseEvent& event, const QPointF& at);
+    // Mouse input at a point of the picture (its position in picture pixels) goes to the panel
+    // that holds the mouse, else to the panel under the point, as input on that panel's own
+    // window would. Returns the panel's index, or -1 when no panel takes it.
+    int ForwardMouse(const TMouseInput& input);
 
 private:
     struct Slot {
         TPanelFrame* panel = nullptr;
-        // The panel's window: gone once the panel is.
-        QPointer<QWidget> window;
-        int watchKey = 0;
+        // Ends with the slot; tells whether the panel is still there.
+        TControlWatch watch;
         // The client area as its window shows it, and that enlarged by the multiple.
         QImage actual;
         QImage enlarged;

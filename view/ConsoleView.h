@@ -2,38 +2,28 @@
 
 #include "view/ConsolePicture.h"
 
-#include <QWidget>
-
 #include <memory>
 
 class TPanelFrame;
+class TPictureWindow;
 
 // The console view: one ordinary window that shows the six panels round the ring, live, and
 // lets the user play them there as on their own windows.
-class ConsoleView : public QWidget {
-    Q_OBJECT
+class ConsoleView {
 public:
-    explicit ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panels,
-                         QWidget* parent = nullptr);
-    ~ConsoleView() override;
+    explicit ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panels);
+    ~ConsoleView();
+    ConsoleView(const ConsoleView&) = delete;
+    ConsoleView& operator=(const ConsoleView&) = delete;
 
     static constexpr const char* Title = "KELVOR Console";
 
     const ConsolePicture& Picture() const { return *m_picture; }
+    TPictureWindow& Window() const { return *m_window; }
     // A size that shows the ring at a whole window's worth of a screen of that size.
     static QSize PreferredSize(const QSize& screen);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
-    void forward(QMouseEvent* event);
-    QRect toWidget(const QRect& pictureArea) const;
-
     std::unique_ptr<ConsolePicture> m_picture;
+    std::unique_ptr<TPictureWindow> m_window;
 };

@@ -5,3 +5,7 @@
 // Says in one line why no window can be shown (no DISPLAY, or a local X display that accepts
 // no connection), or returns an empty text. Displays Qt reaches otherwise are left to Qt.
 std::string DisplayProblem();
+
+// On a Wayland desktop, where the user chose no platform, runs through the desktop's X server,
+// or takes the Wayland desktop first where waylandAllowed. Call before the application exists.
+void PreferXServer(bool waylandAllowed);

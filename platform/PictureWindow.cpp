@@ -1,0 +1,130 @@
+#include "platform/PictureWindow.h"
+
+#include "platform/Application.h"
+#include "platform/Screen.h"
+
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+class TPictureWindow::Widget_ : public QWidget {
+public:
+    explicit Widget_(TPictureWindow* owner) : m_owner(owner) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        if (Screen)
+            Screen->ApplyCursor(this);
+    }
+
+    // The picture has the screen's own pixels, on a high-density screen more than the widget's.
+    QRect toWidget(const QRect& pictureArea) const {
+        const qreal ratio = devicePixelRatioF();
+        return QRectF(QPointF(pictureArea.topLeft()) / ratio, QSizeF(pictureArea.size()) / ratio)
+            .toAlignedRect();
+    }
+    QSize pictureSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (m_owner->OnResize)
+            Guard([this] { m_owner->OnResize(pictureSize()); });
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        const QImage* picture = nullptr;
+        if (m_owner->OnPaint)
+            Guard([&] { picture = m_owner->OnPaint(); });
+        if (!picture)
+            return;
+        const qreal ratio = devicePixelRatioF();
+        QPainter painter(this);
+        for (const QRect& rect : event->region())
+            painter.drawImage(QRectF(rect), *picture,
+                              QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
+    }
+
+    void mousePressEvent(QMouseEvent* event) override { forward(TMouseInput::Kind::Press, event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        forward(TMouseInput::Kind::DoubleClick, event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { forward(TMouseInput::Kind::Move, event); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        forward(TMouseInput::Kind::Release, event);
+    }
+
+private:
+    void forward(TMouseInput::Kind kind, const QMouseEvent* event) {
+        if (!m_owner->OnMouse)
+            return;
+        const TMouseInput input{kind, event->button(), event->buttons(), event->modifiers(),
+                                event->position() * devicePixelRatioF()};
+        Guard([&] { m_owner->OnMouse(input); });
+    }
+
+    TPictureWindow* m_owner;
+};
+
+TPictureWindow::TPictureWindow() : m_widget(std::make_unique<Widget_>(this)) {}
+
+TPictureWindow::~TPictureWindow() = default;
+
+void TPictureWindow::SetCaption(const QString& caption) {
+    m_widget->setWindowTitle(caption);
+}
+
+void TPictureWindow::SetIcon(const QImage& icon) {
+    m_widget->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
+void TPictureWindow::SetMinimumSize(int width, int height) {
+    m_widget->setMinimumSize(width, height);
+}
+
+void TPictureWindow::SetClientSize(int width, int height) {
+    m_widget->resize(width, height);
+}
+
+QSize TPictureWindow::ClientSize() const {
+    return m_widget->size();
+}
+
+QSize TPictureWindow::PictureSize() const {
+    return m_widget->pictureSize();
+}
+
+void TPictureWindow::SetScreen(QScreen* screen) {
+    m_widget->setScreen(screen);
+}
+
+void TPictureWindow::SetBounds(const QRect& bounds) {
+    m_widget->setGeometry(bounds);
+}
+
+void TPictureWindow::Show() {
+    m_widget->show();
+}
+
+void TPictureWindow::ShowFullScreen() {
+    m_widget->showFullScreen();
+}
+
+bool TPictureWindow::Visible() const {
+    return m_widget->isVisible();
+}
+
+void TPictureWindow::Invalidate(const QRect& pictureArea) {
+    // Qt gathers the areas asked for into one paint per frame.
+    m_widget->update(m_widget->toWidget(pictureArea));
+}
+
+void TPictureWindow::Repaint() {
+    m_widget->repaint();
+}
+
+QWidget* TPictureWindow::Widget() const {
+    return m_widget.get();
+}
