@@ -3,8 +3,10 @@
 #include "shell/Arrangement.h"
 #include "shell/StartPlan.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QScreen;
@@ -52,10 +54,13 @@ private:
     void showPanels(const std::vector<int>& shown);
     void chooseMenus();
     void rememberPlaces();
+    static std::array<bool, 6> panelsShown();
 
     StartPlan m_plan;
     std::unique_ptr<QuitSignals> m_quitSignals;
     TStage* m_stage = nullptr;
     // A stage waits for the launcher to come up, or for a while at most.
     bool m_waitingForLauncher = false;
+    // The panels shown when the program was asked to end, before its windows closed.
+    std::optional<std::array<bool, 6>> m_shownAtEnd;
 };

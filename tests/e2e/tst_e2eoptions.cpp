@@ -1,6 +1,7 @@
 // The command line on the real program under X: refusals before any window, panels shown and
 // laid out, the random lights and twin circles running with no menu used, places remembered
 // across runs only when asked, and the stage.
+#include "shell/Places.h"
 #include "tests/support/E2EHarness.h"
 
 #include <QApplication>
@@ -63,7 +64,60 @@ bool pointerVisible() {
 #endif
 }
 
+// The ways a run ends that count as normal, each as a user or the system would take it.
+enum class Ending { FileExit, CloseLauncher, StageCtrlQ, Term, Interrupt, HangUp };
+
+bool answerYes(const E2EHarness& program) {
+    const QString box = program.waitForWindow(QStringLiteral("Confirm"));
+    if (box.isEmpty())
+        return false;
+    E2EHarness::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    // Yes is the default button.
+    E2EHarness::key(QStringLiteral("Return"));
+    return true;
+}
+
+// Ends the run that way; whether it ended.
+bool end(E2EHarness& program, Ending ending) {
+    const auto signal = [&](int number) {
+        ::kill(static_cast<pid_t>(program.processId()), number);
+        return true;
+    };
+    bool asked = false;
+    switch (ending) {
+        case Ending::FileExit:
+            program.chooseMenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+            asked = answerYes(program);
+            break;
+        case Ending::CloseLauncher:
+            asked = E2EHarness::requestClose(
+                        program.waitForWindow(QString::fromLatin1(E2EHarness::launcherTitle))) &&
+                    answerYes(program);
+            break;
+        case Ending::StageCtrlQ: {
+            const QString stage = program.waitForWindow(QStringLiteral("KELVOR Console Stage"));
+            const QRect area = E2EHarness::clientGeometry(stage);
+            E2EHarness::click(area.bottomRight() - QPoint(5, 5));
+            E2EHarness::key(QStringLiteral("ctrl+q"));
+            asked = answerYes(program);
+            break;
+        }
+        case Ending::Term:
+            asked = signal(SIGTERM);
+            break;
+        case Ending::Interrupt:
+            asked = signal(SIGINT);
+            break;
+        case Ending::HangUp:
+            asked = signal(SIGHUP);
+            break;
+    }
+    return asked && program.waitForExit(10000);
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TestE2EOptions : public QObject {
     Q_OBJECT
@@ -73,6 +127,9 @@ private slots:
     void badOptionsRefuseBeforeAnyWindow();
     void gridWithLightsAndCircles();
     void placesRememberedOnlyWhenAsked();
+    void shownPanelsRememberedAtEveryEnd_data();
+    void shownPanelsRememberedAtEveryEnd();
+    void killLosesNothingSavedBefore();
     void stage();
 };
 
@@ -179,6 +236,72 @@ void TestE2EOptions::placesRememberedOnlyWhenAsked() {
     QFile after(placesFile(program));
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), written);
+}
+
+void TestE2EOptions::shownPanelsRememberedAtEveryEnd_data() {
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<bool>("stage");
+    QTest::newRow("File > Exit") << Ending::FileExit << false;
+    QTest::newRow("closing the launcher") << Ending::CloseLauncher << false;
+    QTest::newRow("Ctrl+Q on the stage") << Ending::StageCtrlQ << true;
+    QTest::newRow("SIGTERM") << Ending::Term << false;
+    QTest::newRow("SIGINT") << Ending::Interrupt << false;
+    QTest::newRow("SIGHUP") << Ending::HangUp << false;
+}
+
+void TestE2EOptions::shownPanelsRememberedAtEveryEnd() {
+    E2E_REQUIRE_DISPLAY();
+    QFETCH(Ending, ending);
+    QFETCH(bool, stage);
+    E2EHarness program;
+    QStringList arguments{"--show", "2,4", "--arrange", "grid"};
+    if (stage)
+        arguments << QStringLiteral("--stage");
+    const QString firstWindow = stage ? QStringLiteral("KELVOR Console Stage")
+                                      : QString::fromLatin1(E2EHarness::launcherTitle);
+
+    // Without --remember the same end writes nothing.
+    E2E_START(program, arguments, firstWindow);
+    QVERIFY(!panelRect(program, 4).isEmpty());
+    QVERIFY(end(program, ending));
+    QVERIFY(!QFile::exists(placesFile(program)));
+
+    E2E_START(program, arguments + QStringList{"--remember"}, firstWindow);
+    const QRect two = panelRect(program, 2);
+    const QRect four = panelRect(program, 4);
+    QVERIFY(end(program, ending));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const std::optional<PanelPlaces> saved = ReadPlacesFile(placesFile(program));
+    QVERIFY(saved.has_value());
+    for (int number = 1; number <= 6; ++number)
+        QCOMPARE((*saved)[number - 1].shown, number == 2 || number == 4);
+
+    // The next run shows them where they stood.
+    E2E_START(program, QStringList{"--arrange", "saved"});
+    QCOMPARE(panelRect(program, 2), two);
+    QCOMPARE(panelRect(program, 4), four);
+    QVERIFY(program.visibleWindows(panelTitles[0]).isEmpty());
+    program.kill();
+}
+
+void TestE2EOptions::killLosesNothingSavedBefore() {
+    E2E_REQUIRE_DISPLAY();
+    E2EHarness program;
+    E2E_START(program, QStringList({"--show", "3", "--arrange", "grid", "--remember"}));
+    QVERIFY(!panelRect(program, 3).isEmpty());
+    QVERIFY(endWithSignal(program));
+    QFile file(placesFile(program));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+
+    E2E_START(program, QStringList({"--show", "1,6", "--arrange", "grid", "--remember"}));
+    QVERIFY(!panelRect(program, 6).isEmpty());
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    QVERIFY(program.waitForExit(10000));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved);
 }
 
 void TestE2EOptions::stage() {
