@@ -2,6 +2,7 @@
 
 #include "platform/Form.h"
 
+#include <functional>
 #include <memory>
 
 class QScreen;
@@ -13,7 +14,8 @@ class StageWatch;
 // and the screen saver is held off.
 class TStage : public TForm {
 public:
-    TStage(TComponent* AOwner, QScreen* screen);
+    // exit is the launcher's File > Exit, which Ctrl+Q on the stage and its forms takes.
+    TStage(TComponent* AOwner, QScreen* screen, std::function<void()> exit);
     ~TStage() override;
     KELVOR_CLASS_NAME(TStage)
 

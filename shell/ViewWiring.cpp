@@ -3,9 +3,9 @@
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Menus.h"
-#include "shell/Main.h"
 #include "shell/QuitSignals.h"
-#include "shell/StartUp.h"
+#include "shell/ScreenChoice.h"
+#include "shell/WindowId.h"
 #include "view/ConsoleView.h"
 #include "view/ForeignWindowView.h"
 
@@ -47,7 +47,7 @@ std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) 
         return 0;
     if (qEnvironmentVariableIsSet("XSCREENSAVER_WINDOW")) {
         const QString named = qEnvironmentVariable("XSCREENSAVER_WINDOW");
-        if (const auto id = ForeignWindowView::ParseWindowId(named))
+        if (const auto id = ParseWindowId(named))
             return *id;
         *problem = QStringLiteral("XSCREENSAVER_WINDOW: '%1' is no X window id").arg(named);
         return 0;
@@ -58,18 +58,18 @@ std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) 
     return root;
 }
 
-void ViewWiring::Prepare() {
+void ViewWiring::Prepare(const LauncherActions& launcher) {
+    m_launcher = launcher;
     if (!m_plan.view)
         return;
-    // After the Parts' start-up and the start plan's own steps, as a user's first act would be.
+    // After the console's start-up and the start plan's own steps, as a user's first act would
+    // be.
     QTimer::singleShot(0, qApp, [this] { Guard([this] { openView(); }); });
 }
 
 void ViewWiring::openView() {
     m_view = std::make_unique<ConsoleView>(AllPanels());
-    QScreen* screen = m_plan.screen.isEmpty() ? nullptr : StartUp::FindScreen(m_plan.screen);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QScreen* screen = ChosenScreen(m_plan.screen);
     if (!m_plan.stage) {
         if (screen)
             m_view->resize(ConsoleView::PreferredSize(screen->availableGeometry().size()));
@@ -77,22 +77,23 @@ void ViewWiring::openView() {
         return;
     }
     // On a stage the view fills the chosen screen; the launcher goes down as on a stage.
-    MainForm->SetWindowState(TWindowState::wsMinimized);
+    m_launcher.minimise();
     if (screen) {
         m_view->setScreen(screen);
         m_view->setGeometry(screen->geometry());
     }
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_view.get());
-    QObject::connect(quit, &QShortcut::activated, [] { Guard([] { MainForm->Close(); }); });
+    QObject::connect(quit, &QShortcut::activated, [this] { m_launcher.exit(); });
     m_view->showFullScreen();
 }
 
 void ViewWiring::startShow() {
-    MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
-    TwinCirclesItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
+    m_launcher.setLights(true);
+    FormPanel4->ModeItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
 }
 
-int ViewWiring::RunScreenSaver() {
+int ViewWiring::RunScreenSaver(const LauncherActions& launcher) {
+    m_launcher = launcher;
     QString problem;
     const std::uint32_t window = TargetWindow(m_plan, &problem);
     if (window) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/LauncherActions.h"
 #include "shell/StartPlan.h"
 
 #include <QString>
@@ -10,8 +11,8 @@ class ForeignWindowView;
 class QuitSignals;
 
 // The console view's part of start-up: which platform the run may use, the plan left for the
-// panels' start-up, the view window once the Parts' start-up is done, and the screen-saver run
-// that draws into another program's window with nothing else on screen.
+// panels' start-up, the view window once the console's own start-up is done, and the
+// screen-saver run that draws into another program's window with nothing else on screen.
 class ViewWiring {
 public:
     explicit ViewWiring(const StartPlan& plan);
@@ -29,11 +30,11 @@ public:
     StartPlan PlanForStartUp() const;
 
     // Opens the view once the message loop runs; call when the seven forms exist.
-    void Prepare();
+    void Prepare(const LauncherActions& launcher);
     // The screen-saver run: the light show and the twin circles going, drawn into the window,
     // until SIGTERM or SIGINT or the window is destroyed. Returns the exit status; a problem
     // (no such window) is reported on the error stream.
-    int RunScreenSaver();
+    int RunScreenSaver(const LauncherActions& launcher);
 
     // The window a screen saver draws into: --window-id, else for -root the window named by
     // XSCREENSAVER_WINDOW when set, else the root window. 0 and a problem when there is none.
@@ -44,6 +45,7 @@ private:
     void startShow();
 
     StartPlan m_plan;
+    LauncherActions m_launcher;
     std::unique_ptr<ConsoleView> m_view;
     std::unique_ptr<ForeignWindowView> m_foreign;
     std::unique_ptr<QuitSignals> m_quitSignals;
