@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/Exception.h"
+#include "platform/ReplaceableFile.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ void TRegIniFile::WriteString(const QString& section, const QString& ident, cons
         throw ERegistryException(QStringLiteral("Failed to create key %1").arg(section));
     const QString file = sectionFile(section);
     // Writing merges with what the file holds, so the file is read first; one that is not ours
-    // to read is left as it is.
-    if (!safeToOpen(file))
+    // to read is left as it is, and so is anything but a regular file at the end of its links.
+    if (!safeToOpen(file) || !IsReplaceableFile(file))
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(ident));
     const std::unique_ptr<QSettings> settings = openSection(section);
     settings->setValue(ident, value);

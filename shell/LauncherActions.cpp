@@ -43,6 +43,15 @@ LauncherActions LauncherActionsOf(TMainForm* launcher) {
             qApp, [exit] { Guard([exit] { exit->Click(); }); }, Qt::QueuedConnection);
     };
     actions.minimise = [launcher] { launcher->SetWindowState(TWindowState::wsMinimized); };
+    actions.addSimulationItem = [launcher](const QString& name, const QString& caption,
+                                           const QString& hint, std::function<void()> click) {
+        auto* item = new TMenuItem(launcher);
+        item->SetName(name);
+        item->SetCaption(caption);
+        item->SetHint(hint);
+        item->OnClick = [click](TObject*) { click(); };
+        launcher->MenuItem_Simulation->Add(item);
+    };
     actions.watchLightsAndHum = [lights, hum](std::function<void()> changed) {
         callAfterClick(lights, changed);
         callAfterClick(hum, changed);

@@ -24,6 +24,10 @@ struct LauncherActions {
     std::function<void()> exit;
     // Minimises the launcher.
     std::function<void()> minimise;
+    // Adds an item of this run's own at the end of the Simulation menu.
+    std::function<void(const QString& name, const QString& caption, const QString& hint,
+                       std::function<void()> click)>
+        addSimulationItem;
     // Calls back after the lights or the hum were switched, by any path.
     std::function<void(std::function<void()> changed)> watchLightsAndHum;
 };

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "platform/ReplaceableFile.h"
+
 namespace {
 
 // Offsets beyond this cannot come from any real screen: the file was damaged or edited.
@@ -125,6 +127,10 @@ std::optional<PanelPlaces> ReadPlacesFile(const QString& path) {
 }
 
 bool WritePlacesFile(const QString& path, const PanelPlaces& places, QString* problem) {
+    if (!IsReplaceableFile(path)) {
+        *problem = QStringLiteral("%1 is not a regular file; it was left as it is").arg(path);
+        return false;
+    }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         *problem = QStringLiteral("cannot make the folder %1").arg(folder);

@@ -28,5 +28,6 @@ PanelPlaces ParsePlaces(const QByteArray& text);
 QString PlacesFilePath();
 // Nothing when there is no file to read.
 std::optional<PanelPlaces> ReadPlacesFile(const QString& path);
-// Replaces the file whole or leaves it as it was; the one-line reason on failure.
+// Replaces the file whole or leaves it as it was; the one-line reason on failure. Only a regular
+// file (also at the end of links) or nothing is replaced: anything else is left untouched.
 bool WritePlacesFile(const QString& path, const PanelPlaces& places, QString* problem);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -18,6 +19,7 @@ public:
     explicit StageWatch(std::function<void()> exit);
     ~StageWatch() override;
     void watch(TForm* form);
+    void watchWindow(QWindow* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,6 +31,7 @@ private:
 
     std::function<void()> m_exit;
     std::vector<TForm*> m_forms;
+    std::vector<QPointer<QWindow>> m_windows;
     QTimer m_idle;
     bool m_hidden = false;
 };

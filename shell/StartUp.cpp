@@ -45,8 +45,11 @@ void StartUp::Prepare(const LauncherActions& launcher) {
     m_launcher = launcher;
     // A signal ends the loop at once: quitting the application would close its windows first,
     // and closing the launcher asks the exit question.
-    if (m_plan.remember)
+    if (m_plan.remember) {
         m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::exit(0); });
+        // Ending closes every window: which panels were shown is read before that.
+        Application->OnTerminate = [this](TObject*) { m_shownAtEnd = panelsShown(); };
+    }
     if (!m_plan.screen.isEmpty()) {
         // The launcher keeps its own place, counted from the chosen screen's corner.
         const QPoint corner = targetScreen()->geometry().topLeft();
@@ -83,6 +86,8 @@ void StartUp::openStage() {
     m_stage->Open();
     for (TPanelFrame* panel : AllPanels())
         m_stage->Hold(panel);
+    if (OnStageOpen)
+        OnStageOpen(m_stage);
 }
 
 void StartUp::setPanelLayer() {
@@ -163,14 +168,23 @@ void StartUp::Finish() {
         rememberPlaces();
 }
 
+std::array<bool, PanelCount> StartUp::panelsShown() {
+    std::array<bool, PanelCount> shown{};
+    for (TPanelFrame* panel : AllPanels())
+        shown[panel->Number() - 1] = panel->Visible();
+    return shown;
+}
+
 void StartUp::rememberPlaces() {
     const std::vector<ScreenArea> screens = Screens();
     if (screens.empty())
         return;
+    // A signal ends the loop with every window as it was.
+    const std::array<bool, PanelCount> shown = m_shownAtEnd.value_or(panelsShown());
     PanelPlaces places;
     for (TPanelFrame* panel : AllPanels()) {
         PanelPlace& place = places[panel->Number() - 1];
-        place.shown = panel->Visible();
+        place.shown = shown[panel->Number() - 1];
         place.place = ScreenPlaceOf(panel->BoundsRect().topLeft(), screens, 0);
     }
     QString problem;

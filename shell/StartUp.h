@@ -1,9 +1,13 @@
 #pragma once
 
+#include "panels/PanelRing.h"
 #include "shell/LauncherActions.h"
 #include "shell/StartPlan.h"
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QRect;
@@ -27,6 +31,10 @@ public:
     // Call once the message loop has ended.
     void Finish();
 
+    // Told once the stage is up, with the launcher minimised, before the panels are shown:
+    // whatever else stands on the stage is held there.
+    std::function<void(TStage*)> OnStageOpen;
+
 private:
     void apply();
     QScreen* targetScreen() const;
@@ -38,11 +46,14 @@ private:
     void showPanels(const std::vector<int>& shown);
     void chooseMenus();
     void rememberPlaces();
+    static std::array<bool, PanelCount> panelsShown();
 
     StartPlan m_plan;
     LauncherActions m_launcher;
     std::unique_ptr<QuitSignals> m_quitSignals;
     TStage* m_stage = nullptr;
+    // The panels shown when the program was asked to end, before its windows closed.
+    std::optional<std::array<bool, PanelCount>> m_shownAtEnd;
     // How often a stage looks again whether the launcher is up yet, ten milliseconds apart.
     int m_exposeWaits = 500;
 };

@@ -5,13 +5,14 @@
 #include "platform/Menus.h"
 #include "shell/QuitSignals.h"
 #include "shell/ScreenChoice.h"
+#include "shell/Stage.h"
+#include "shell/StartUp.h"
 #include "shell/WindowId.h"
 #include "view/ConsoleView.h"
 #include "view/ForeignWindowView.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <cstdio>
 
@@ -33,7 +34,6 @@ bool ViewWiring::MayUseWayland() const {
 StartPlan ViewWiring::PlanForStartUp() const {
     StartPlan plan = m_plan;
     if (m_plan.view && m_plan.stage) {
-        plan.stage = false;
         plan.show.clear();
         plan.showGiven = true;
     }
@@ -58,33 +58,50 @@ std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) 
     return root;
 }
 
-void ViewWiring::Prepare(const LauncherActions& launcher) {
+void ViewWiring::Prepare(StartUp& startUp, const LauncherActions& launcher) {
     m_launcher = launcher;
     if (!m_plan.view)
         return;
+    // Closed, the view comes back from the launcher: an item of this run's own.
+    m_launcher.addSimulationItem(
+        QStringLiteral("MenuItem_Simulation_ConsoleView"), QStringLiteral("&Console View"),
+        QStringLiteral("Show the whole console in one window"), [this] { showView(); });
     // After the console's start-up and the start plan's own steps, as a user's first act would
     // be.
-    QTimer::singleShot(0, qApp, [this] { Guard([this] { openView(); }); });
+    if (m_plan.stage)
+        startUp.OnStageOpen = [this](TStage* stage) { openView(stage); };
+    else
+        QTimer::singleShot(0, qApp, [this] { Guard([this] { openView(nullptr); }); });
 }
 
-void ViewWiring::openView() {
+void ViewWiring::openView(TStage* stage) {
+    m_stage = stage;
     m_view = std::make_unique<ConsoleView>(AllPanels());
     QScreen* screen = ChosenScreen(m_plan.screen);
-    if (!m_plan.stage) {
+    if (!m_stage) {
         if (screen)
             m_view->resize(ConsoleView::PreferredSize(screen->availableGeometry().size()));
         m_view->show();
         return;
     }
-    // On a stage the view fills the chosen screen; the launcher goes down as on a stage.
-    m_launcher.minimise();
+    // On a stage the view fills the stage's screen and shares its pointer and keys.
     if (screen) {
         m_view->setScreen(screen);
         m_view->setGeometry(screen->geometry());
     }
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_view.get());
-    QObject::connect(quit, &QShortcut::activated, [this] { m_launcher.exit(); });
     m_view->showFullScreen();
+    m_stage->HoldWindow(m_view->windowHandle());
+}
+
+void ViewWiring::showView() {
+    if (!m_view)
+        return;
+    if (m_stage)
+        m_view->showFullScreen();
+    else
+        m_view->showNormal();
+    m_view->raise();
+    m_view->activateWindow();
 }
 
 void ViewWiring::startShow() {

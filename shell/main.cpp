@@ -88,7 +88,7 @@ int runConsole(const StartPlan& plan, ViewWiring& viewWiring) {
         StartRemoteControl(plan, launcher, &remoteProblem);
     if (!remoteProblem.isEmpty())
         return refuse(remoteProblem);
-    viewWiring.Prepare(launcher);
+    viewWiring.Prepare(startUp, launcher);
     Application->Run();
     startUp.Finish();
     return 0;

@@ -1,5 +1,5 @@
 // The remembered places file: what it keeps, what it makes of damaged or hand-edited text, and
-// that a failed write leaves the old file whole.
+// that a failed write leaves the old file whole and anything but a file untouched.
 #include "shell/Places.h"
 
 #include <QDir>
@@ -7,7 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include "tests/support/Occupant.h"
+
 Q_DECLARE_METATYPE(PanelPlace)
+Q_DECLARE_METATYPE(Occupant)
 
 namespace {
 
@@ -29,6 +34,17 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What stands at a path, without following it: its kind, its device numbers, a link's target.
+QString entryAt(const QString& path) {
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return QStringLiteral("nothing");
+    return QStringLiteral("mode %1 device %2 link %3")
+        .arg(entry.st_mode, 0, 8)
+        .arg(entry.st_rdev)
+        .arg(QFile::symLinkTarget(path));
+}
+
 }  // namespace
 
 class TestPlaces : public QObject {
@@ -44,6 +60,9 @@ private slots:
     void writeMakesTheFolder();
     void failedWriteHarmsNothing_data();
     void failedWriteHarmsNothing();
+    void onlyAFileIsReplaced_data();
+    void onlyAFileIsReplaced();
+    void linkedFileIsWrittenThrough();
 };
 
 void TestPlaces::roundTrip() {
@@ -166,6 +185,55 @@ void TestPlaces::failedWriteHarmsNothing() {
     QCOMPARE(QDir(folder.filePath("blocked/places.conf"))
                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"keep.txt"});
+}
+
+void TestPlaces::onlyAFileIsReplaced_data() {
+    QTest::addColumn<Occupant>("occupant");
+    QTest::newRow("named pipe") << Occupant::NamedPipe;
+    QTest::newRow("character device") << Occupant::DeviceNode;
+    QTest::newRow("link to a character device") << Occupant::DeviceLink;
+    QTest::newRow("folder") << Occupant::Folder;
+    QTest::newRow("dangling link") << Occupant::DanglingLink;
+    QTest::newRow("link to a folder") << Occupant::LinkToFolder;
+}
+
+// Replacing the file renames a new one over whatever the path leads to: over a device that
+// would put a text file where the system keeps its device.
+void TestPlaces::onlyAFileIsReplaced() {
+    QFETCH(Occupant, occupant);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("places.conf");
+    QString why;
+    if (!PlaceOccupant(occupant, path, &why))
+        QSKIP(qPrintable(why));
+    const QStringList before =
+        QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    const QString zero = folder.filePath("zero");
+    const QString occupantBefore = entryAt(path), zeroBefore = entryAt(zero);
+
+    QString problem;
+    QVERIFY(!WritePlacesFile(path, samplePlaces(), &problem));
+    QVERIFY2(problem.contains(path), qPrintable(problem));
+    QCOMPARE(entryAt(path), occupantBefore);
+    QCOMPARE(entryAt(zero), zeroBefore);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+             before);
+    QVERIFY(!QFileInfo::exists(folder.filePath("nowhere")));
+}
+
+// Settings kept in a repository and linked into place stay where they are kept.
+void TestPlaces::linkedFileIsWrittenThrough() {
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("repository"));
+    const QString kept = folder.filePath("repository/places.conf");
+    QString problem;
+    QVERIFY(WritePlacesFile(kept, PanelPlaces{}, &problem));
+    const QString path = folder.filePath("places.conf");
+    QVERIFY(QFile::link(kept, path));
+
+    QVERIFY2(WritePlacesFile(path, samplePlaces(), &problem), qPrintable(problem));
+    QCOMPARE(QFile::symLinkTarget(path), kept);
+    QVERIFY(ReadPlacesFile(kept) == samplePlaces());
 }
 
 QTEST_GUILESS_MAIN(TestPlaces)

@@ -8,6 +8,7 @@
 
 #include "platform/Exception.h"
 #include "platform/RegIniFile.h"
+#include "tests/support/Occupant.h"
 #include "tests/support/Watchdog.h"
 
 namespace {
@@ -35,6 +36,7 @@ private slots:
     void uncreatableKeyThrowsAndReadsDefaults();
     void notARegularFileReadsEmpty_data();
     void notARegularFileReadsEmpty();
+    void linkedSettingsAreWrittenThrough();
     void hugeFileIsNeitherReadNorReplaced();
     void relativeConfigHomeIsIgnored();
 
@@ -196,31 +198,37 @@ void TestRegIniFile::uncreatableKeyThrowsAndReadsDefaults() {
     }
 }
 
-enum class Occupant { NamedPipe, DeviceLink, Folder };
 Q_DECLARE_METATYPE(Occupant)
+
+namespace {
+// What stands at a path, without following it: its kind, its device numbers, a link's target.
+QString entryAt(const QString& path) {
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return QStringLiteral("nothing");
+    return QStringLiteral("mode %1 device %2 link %3")
+        .arg(entry.st_mode, 0, 8)
+        .arg(entry.st_rdev)
+        .arg(QFile::symLinkTarget(path));
+}
+}  // namespace
 
 void TestRegIniFile::notARegularFileReadsEmpty_data() {
     QTest::addColumn<Occupant>("occupant");
     QTest::newRow("named pipe: opening it would block") << Occupant::NamedPipe;
+    QTest::newRow("endless device") << Occupant::DeviceNode;
     QTest::newRow("link to an endless device") << Occupant::DeviceLink;
     QTest::newRow("folder") << Occupant::Folder;
+    QTest::newRow("dangling link") << Occupant::DanglingLink;
 }
 
 void TestRegIniFile::notARegularFileReadsEmpty() {
     QFETCH(Occupant, occupant);
     QVERIFY(QDir().mkpath(folder()));
-    const QByteArray path = QFile::encodeName(settingsFile());
-    switch (occupant) {
-        case Occupant::NamedPipe:
-            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
-            break;
-        case Occupant::DeviceLink:
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settingsFile()));
-            break;
-        case Occupant::Folder:
-            QVERIFY(QDir().mkpath(settingsFile()));
-            break;
-    }
+    QString why;
+    if (!PlaceOccupant(occupant, settingsFile(), &why))
+        QSKIP(qPrintable(why));
+    const QString before = entryAt(settingsFile());
     // Opening a pipe that nobody writes to blocks for ever, and an endless device never ends:
     // if the settings file is read as it is, the case fails here instead of hanging.
     const Watchdog watchdog(std::chrono::seconds(20),
@@ -234,10 +242,31 @@ void TestRegIniFile::notARegularFileReadsEmpty() {
     } catch (const ERegistryException& error) {
         QCOMPARE(error.Message(), QStringLiteral("Failed to set data for 'Continous Sound File'"));
     }
-    // What was there is left alone.
-    const QFileInfo after(settingsFile());
-    QCOMPARE(after.isDir(), occupant == Occupant::Folder);
-    QCOMPARE(after.isSymLink(), occupant == Occupant::DeviceLink);
+    // What was there is left alone, and nothing is made where a dangling link points.
+    QCOMPARE(entryAt(settingsFile()), before);
+    QVERIFY(!QFileInfo::exists(folder() + QStringLiteral("/nowhere")));
+}
+
+// Settings kept elsewhere (in a repository) and linked into place are written where they are
+// kept, and the link stays.
+void TestRegIniFile::linkedSettingsAreWrittenThrough() {
+    QVERIFY(QDir().mkpath(folder()));
+    const QString kept = m_config.filePath(QStringLiteral("kept.conf"));
+    {
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nOther=1\n");
+    }
+    QVERIFY(QFile::link(kept, settingsFile()));
+    TRegIniFile settings(kKey);
+    settings.WriteString(kSection, kValue, QStringLiteral("/snd/linked.wav"));
+    QCOMPARE(QFile::symLinkTarget(settingsFile()), kept);
+    QCOMPARE(settings.ReadString(kSection, kValue, QStringLiteral("none")),
+             QStringLiteral("/snd/linked.wav"));
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("/snd/linked.wav") && text.contains("Other=1"), text.constData());
 }
 
 void TestRegIniFile::hugeFileIsNeitherReadNorReplaced() {

@@ -127,12 +127,15 @@ private:
     QStringList m_lines;
     RemoteControl* m_remote = nullptr;
     std::unique_ptr<RemoteControl> m_owned;
+    // The console's clock for timed bundles, moved by the cases.
+    std::int64_t m_now = 0;
 };
 
 void TestRemoteControl::init() {
     m_program = std::make_unique<PanelProgram>();
     m_launcher = {};
     m_lines.clear();
+    m_now = QDateTime::currentMSecsSinceEpoch();
     m_owned = start();
     m_remote = m_owned.get();
 }
@@ -146,7 +149,8 @@ std::unique_ptr<RemoteControl> TestRemoteControl::start(const std::vector<Remote
     RemoteOptions options;
     options.replies = replies;
     ProblemLog log([this](const std::string& line) { m_lines << QString::fromStdString(line); });
-    return std::make_unique<RemoteControl>(options, AllPanels(), m_launcher.hooks(), log);
+    return std::make_unique<RemoteControl>(options, AllPanels(), m_launcher.hooks(), log,
+                                           [this] { return m_now; });
 }
 
 void TestRemoteControl::send(const QByteArray& packet) {
@@ -318,15 +322,22 @@ void TestRemoteControl::laterMessagesOverrideEarlierOnesInArrivalOrder() {
 void TestRemoteControl::bundleWaitsForItsTimeTag() {
     auto* later = control<TYellowLight>(1, "YellowLight4");
     auto* past = control<TYellowLight>(1, "YellowLight5");
-    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    send(bundle(timeTag(now + 1500), {intMessage("/kelvor/panel/1/YellowLight4", 1)}));
-    send(bundle(timeTag(now - 60000), {intMessage("/kelvor/panel/1/YellowLight5", 1)}));
+    const std::int64_t start = m_now;
+    send(bundle(timeTag(start + 1500), {intMessage("/kelvor/panel/1/YellowLight4", 1)}));
+    send(bundle(timeTag(start - 60000), {intMessage("/kelvor/panel/1/YellowLight5", 1)}));
     sync();
     QCOMPARE(past->LightSwitch(), bulbOn);
     QCOMPARE(later->LightSwitch(), bulbOff);
-    QTRY_COMPARE_WITH_TIMEOUT(later->LightSwitch(), bulbOn, 5000);
+    // A millisecond early it still waits; at its time it is applied.
+    m_now = start + 1499;
+    m_remote->runDue();
+    sync();
+    QCOMPARE(later->LightSwitch(), bulbOff);
+    m_now = start + 1500;
+    m_remote->runDue();
+    QTRY_COMPARE(later->LightSwitch(), bulbOn);
     // More than a day ahead is a clock gone wrong: refused.
-    send(bundle(timeTag(now + 2LL * 24 * 3600 * 1000),
+    send(bundle(timeTag(m_now + 2LL * 24 * 3600 * 1000),
                 {intMessage("/kelvor/panel/1/YellowLight4", 0)}));
     QCOMPARE(m_lines.size(), 1);
     QVERIFY(m_lines.front().contains(QStringLiteral("out of range")));

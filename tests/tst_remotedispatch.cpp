@@ -1,10 +1,12 @@
 // What a packet from outside asks of the console, checked whole before anything changes: the
 // bundle frame, the addresses and patterns, the argument types and ranges; the knob's travel as
 // a number; the latest value per control; the rate-limited problem lines.
+#include "remote/ChangeSchedule.h"
 #include "remote/KnobTravel.h"
-#include "remote/OscDispatch.h"
+#include "remote/OscTranslate.h"
 #include "remote/PendingChanges.h"
 #include "remote/ProblemLog.h"
+#include "remote/StateRequests.h"
 #include "tests/support/OscBytes.h"
 
 #include <QtTest>
@@ -16,32 +18,43 @@ using namespace OscBytes;
 
 namespace {
 
-// A few controls of each kind, under the names the panels give them.
-OscAddressSpace consoleSpace() {
-    OscAddressSpace space;
-    space.addControl(1, "YellowLight1", OscTargetKind::Lamp);
-    space.addControl(3, "YellowLight4", OscTargetKind::Lamp);
-    space.addControl(3, "SmallSwitch1", OscTargetKind::Switch);
-    space.addControl(6, "YellowLight_TopLeft", OscTargetKind::Lamp);
-    space.addControl(6, "Lever_Left", OscTargetKind::Lever);
-    space.addControl(6, "SmallKnob_FarLeft", OscTargetKind::Knob);
-    return space;
-}
+// The console's fixed targets and a few controls of each kind, under the names the panels give
+// them, as OSC addresses.
+struct ConsoleAddresses {
+    TargetTable table;
+    std::unique_ptr<OscAddresses> addresses;
 
-// A dispatch as text: groups "at TIME: address=value, ...", separated by " | "; or the fault.
-QString describe(const OscAddressSpace& space, const OscDispatch& dispatch) {
-    if (dispatch.fault)
+    ConsoleAddresses() {
+        for (RemoteTarget target : ConsoleFixedTargets(6))
+            table.add(std::move(target));
+        add(1, "YellowLight1", TargetKind::Lamp);
+        add(3, "YellowLight4", TargetKind::Lamp);
+        add(3, "SmallSwitch1", TargetKind::Switch);
+        add(6, "YellowLight_TopLeft", TargetKind::Lamp);
+        add(6, "Lever_Left", TargetKind::Lever);
+        add(6, "SmallKnob_FarLeft", TargetKind::Knob);
+        addresses = std::make_unique<OscAddresses>(table);
+    }
+    void add(int panel, const char* name, TargetKind kind) {
+        table.add({.name = PanelTargetName(panel, name), .kind = kind, .panel = panel});
+    }
+    OscRequests translate(const QByteArray& packet) const {
+        return TranslateOscPacket(*addresses, packet.constData(), packet.size());
+    }
+};
+
+// Translated requests as text: groups "at TIME: address=value, ...", separated by " | "; or
+// the fault.
+QString describe(const ConsoleAddresses& console, const OscRequests& requests) {
+    if (requests.fault)
         return QStringLiteral("fault: ") +
-               QString::fromLatin1(OscProblemText(dispatch.fault->problem));
+               QString::fromLatin1(RemoteProblemText(requests.fault->problem));
     QStringList groups;
-    for (const OscTimedChanges& group : dispatch.groups) {
+    for (const OscTimedChanges& group : requests.groups) {
         QStringList changes;
-        for (const OscChange& change : group.changes) {
-            const OscTarget& target = space.target(change.target);
-            QString text = QString::fromStdString(target.address);
-            if (target.kind == OscTargetKind::Knob)
-                text += QStringLiteral("=%1").arg(change.position);
-            else if (target.kind != OscTargetKind::State)
+        for (const TargetChange& change : group.changes) {
+            QString text = QString::fromStdString(console.addresses->address(change.target));
+            if (console.table.target(change.target).kind != TargetKind::State)
                 text += QStringLiteral("=%1").arg(change.value);
             changes << text;
         }
@@ -75,6 +88,8 @@ private slots:
     void knobPositionRoundTripsEveryPlace();
     void pendingKeepsLatestInOrderOfLastArrival();
     void pendingStaysOneEntryPerKeyUnderAFlood();
+    void scheduleTakesAPacketWholeOrNotAtAll();
+    void stateRequestsOnePerSenderApartFromChanges();
     void problemLinesAtMostOncePerSecondPerKind();
     void problemDetailIsOneHarmlessLine();
 };
@@ -149,9 +164,8 @@ void TestRemoteDispatch::dispatch_data() {
 void TestRemoteDispatch::dispatch() {
     QFETCH(QByteArray, packet);
     QFETCH(QString, expected);
-    const OscAddressSpace space = consoleSpace();
-    QCOMPARE(describe(space, DispatchOscPacket(space, packet.constData(), packet.size())),
-             expected);
+    const ConsoleAddresses console;
+    QCOMPARE(describe(console, console.translate(packet)), expected);
 }
 
 void TestRemoteDispatch::bundles_data() {
@@ -204,9 +218,8 @@ void TestRemoteDispatch::bundles_data() {
 void TestRemoteDispatch::bundles() {
     QFETCH(QByteArray, packet);
     QFETCH(QString, expected);
-    const OscAddressSpace space = consoleSpace();
-    QCOMPARE(describe(space, DispatchOscPacket(space, packet.constData(), packet.size())),
-             expected);
+    const ConsoleAddresses console;
+    QCOMPARE(describe(console, console.translate(packet)), expected);
 }
 
 void TestRemoteDispatch::addressAndPatternFaults_data() {
@@ -310,7 +323,7 @@ void TestRemoteDispatch::pendingKeepsLatestInOrderOfLastArrival() {
     pending.put(2, {.target = 2, .value = 1});
     pending.put(3, {.target = 3, .value = 5});
     pending.put(1, {.target = 1, .value = 0});
-    const std::vector<OscChange> expected{
+    const std::vector<TargetChange> expected{
         {.target = 2, .value = 1}, {.target = 3, .value = 5}, {.target = 1, .value = 0}};
     QCOMPARE(pending.take(), expected);
     QVERIFY(pending.empty());
@@ -320,13 +333,46 @@ void TestRemoteDispatch::pendingKeepsLatestInOrderOfLastArrival() {
 void TestRemoteDispatch::pendingStaysOneEntryPerKeyUnderAFlood() {
     PendingChanges pending;
     for (int i = 0; i < 100000; ++i)
-        pending.put(i % 3, {.target = i % 3, .value = i});
+        pending.put(i % 3, {.target = i % 3, .value = static_cast<float>(i)});
     QCOMPARE(pending.size(), std::size_t(3));
     // The last three puts are 99997 (key 1), 99998 (key 2) and 99999 (key 0).
-    const std::vector<OscChange> expected{{.target = 1, .value = 99997},
-                                          {.target = 2, .value = 99998},
-                                          {.target = 0, .value = 99999}};
+    const std::vector<TargetChange> expected{{.target = 1, .value = 99997},
+                                             {.target = 2, .value = 99998},
+                                             {.target = 0, .value = 99999}};
     QCOMPARE(pending.take(), expected);
+}
+
+void TestRemoteDispatch::scheduleTakesAPacketWholeOrNotAtAll() {
+    ChangeSchedule schedule(3);
+    auto entry = [](std::int64_t due, int target) {
+        return ChangeSchedule::Entry{due, {{.target = target, .value = 1}}, {}};
+    };
+    QVERIFY(schedule.add({entry(300, 1), entry(100, 2)}));
+    // Two more do not fit beside two: neither is taken.
+    QVERIFY(!schedule.add({entry(50, 3), entry(200, 4)}));
+    QCOMPARE(schedule.size(), std::size_t(2));
+    QVERIFY(schedule.add({entry(200, 4)}));
+    QCOMPARE(schedule.nextDue(), std::optional<std::int64_t>(100));
+    QVERIFY(schedule.takeDue(99).empty());
+    const std::vector<ChangeSchedule::Entry> due = schedule.takeDue(200);
+    QCOMPARE(due.size(), std::size_t(2));
+    QCOMPARE(due[0].changes.front().target, 2);
+    QCOMPARE(due[1].changes.front().target, 4);
+    QCOMPARE(schedule.nextDue(), std::optional<std::int64_t>(300));
+}
+
+void TestRemoteDispatch::stateRequestsOnePerSenderApartFromChanges() {
+    StateRequests requests(2);
+    QVERIFY(requests.put({"a", {}}));
+    QVERIFY(requests.put({"b", {}}));
+    QVERIFY(requests.put({"a", {}}));
+    QVERIFY(!requests.put({"c", {}}));
+    const std::vector<StateRequest> taken = requests.take();
+    QCOMPARE(taken.size(), std::size_t(2));
+    QCOMPARE(taken[0].sender, std::string("a"));
+    QCOMPARE(taken[1].sender, std::string("b"));
+    QVERIFY(requests.empty());
+    QVERIFY(requests.put({"c", {}}));
 }
 
 void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKind() {
@@ -335,12 +381,12 @@ void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKind() {
     ProblemLog log([&](const std::string& line) { lines << QString::fromStdString(line); },
                    [&] { return now; });
     for (int i = 0; i < 1000; ++i)
-        log.report({OscProblem::UnknownAddress, "/a"});
-    log.report({OscProblem::NoSuchPanel, "/kelvor/panel/7/show"});
+        log.report({RemoteProblem::UnknownAddress, "/a"});
+    log.report({RemoteProblem::NoSuchPanel, "/kelvor/panel/7/show"});
     now += 999;
-    log.report({OscProblem::UnknownAddress, "/b"});
+    log.report({RemoteProblem::UnknownAddress, "/b"});
     now += 1;
-    log.report({OscProblem::UnknownAddress, "/c"});
+    log.report({RemoteProblem::UnknownAddress, "/c"});
     const QStringList expected{
         "kelvor-console: OSC: unknown address: /a",
         "kelvor-console: OSC: no such panel: /kelvor/panel/7/show",
