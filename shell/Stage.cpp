@@ -1,5 +1,6 @@
 #include "shell/Stage.h"
 
+#include "platform/ScreenSaverSuspend.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/StageWatch.h"
 
@@ -24,6 +25,7 @@ void TStage::Open() {
     Window()->setScreen(m_screen);
     Window()->setWindowState(Qt::WindowFullScreen);
     Show();
+    m_suspend = std::make_unique<ScreenSaverSuspend>();
     m_inhibitor = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("kelvor-console"),
                                                          QStringLiteral("The console is on stage"));
 }
@@ -31,4 +33,8 @@ void TStage::Open() {
 void TStage::Hold(TForm* form) {
     form->SetPopupParent(this);
     m_watch->watch(form);
+}
+
+void TStage::HoldWindow(QWindow* window) {
+    m_watch->watchWindow(window);
 }

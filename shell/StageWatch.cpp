@@ -27,9 +27,16 @@ void StageWatch::watch(TForm* form) {
     m_forms.push_back(form);
 }
 
+void StageWatch::watchWindow(QWindow* window) {
+    m_windows.emplace_back(window);
+}
+
 bool StageWatch::isWatched(QObject* object) const {
-    return std::any_of(m_forms.begin(), m_forms.end(),
-                       [object](TForm* form) { return form->Window()->windowHandle() == object; });
+    return std::any_of(
+               m_forms.begin(), m_forms.end(),
+               [object](TForm* form) { return form->Window()->windowHandle() == object; }) ||
+           std::any_of(m_windows.begin(), m_windows.end(),
+                       [object](const QPointer<QWindow>& window) { return window == object; });
 }
 
 bool StageWatch::eventFilter(QObject* watched, QEvent* event) {

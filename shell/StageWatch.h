@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <vector>
 
@@ -17,6 +18,7 @@ public:
     StageWatch();
     ~StageWatch() override;
     void watch(TForm* form);
+    void watchWindow(QWindow* window);
     bool pointerHidden() const { return m_hidden; }
 
 protected:
@@ -29,6 +31,7 @@ private:
     void showPointer();
 
     std::vector<TForm*> m_forms;
+    std::vector<QPointer<QWindow>> m_windows;
     QTimer m_idle;
     bool m_hidden = false;
 };

@@ -129,6 +129,8 @@ void StartUp::openStage() {
     m_stage->Open();
     for (TPanelFrame* panel : AllPanels())
         m_stage->Hold(panel);
+    if (OnStageOpen)
+        OnStageOpen(m_stage);
 }
 
 void StartUp::setPanelLayer() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     void Prepare();
     // Call once the message loop has ended.
     void Finish();
+
+    // Told once the stage is up, with the launcher minimised, before the panels are shown:
+    // whatever else stands on the stage is held there.
+    std::function<void(TStage*)> OnStageOpen;
 
     // The screens present, the primary one first.
     static std::vector<ScreenArea> Screens();

@@ -5,13 +5,13 @@
 #include "platform/Menus.h"
 #include "shell/Main.h"
 #include "shell/QuitSignals.h"
+#include "shell/Stage.h"
 #include "shell/StartUp.h"
 #include "view/ConsoleView.h"
 #include "view/ForeignWindowView.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <cstdio>
 
@@ -33,7 +33,6 @@ bool ViewWiring::MayUseWayland() const {
 StartPlan ViewWiring::PlanForStartUp() const {
     StartPlan plan = m_plan;
     if (m_plan.view && m_plan.stage) {
-        plan.stage = false;
         plan.show.clear();
         plan.showGiven = true;
     }
@@ -58,33 +57,53 @@ std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) 
     return root;
 }
 
-void ViewWiring::Prepare() {
+void ViewWiring::Prepare(StartUp& startUp) {
     if (!m_plan.view)
         return;
+    // Closed, the view comes back from the launcher: an item of this run's own.
+    m_viewItem = new TMenuItem(MainForm);
+    m_viewItem->SetName(QStringLiteral("MenuItem_Simulation_ConsoleView"));
+    m_viewItem->SetCaption(QStringLiteral("&Console View"));
+    m_viewItem->SetHint(QStringLiteral("Show the whole console in one window"));
+    m_viewItem->OnClick = [this](TObject*) { showView(); };
+    MainForm->MenuItem_Simulation->Add(m_viewItem);
     // After the Parts' start-up and the start plan's own steps, as a user's first act would be.
-    QTimer::singleShot(0, qApp, [this] { Guard([this] { openView(); }); });
+    if (m_plan.stage)
+        startUp.OnStageOpen = [this](TStage* stage) { openView(stage); };
+    else
+        QTimer::singleShot(0, qApp, [this] { Guard([this] { openView(nullptr); }); });
 }
 
-void ViewWiring::openView() {
+void ViewWiring::openView(TStage* stage) {
+    m_stage = stage;
     m_view = std::make_unique<ConsoleView>(AllPanels());
     QScreen* screen = m_plan.screen.isEmpty() ? nullptr : StartUp::FindScreen(m_plan.screen);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!m_plan.stage) {
+    if (!m_stage) {
         if (screen)
             m_view->resize(ConsoleView::PreferredSize(screen->availableGeometry().size()));
         m_view->show();
         return;
     }
-    // On a stage the view fills the chosen screen; the launcher goes down as on a stage.
-    MainForm->SetWindowState(TWindowState::wsMinimized);
+    // On a stage the view fills the stage's screen and shares its pointer and keys.
     if (screen) {
         m_view->setScreen(screen);
         m_view->setGeometry(screen->geometry());
     }
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_view.get());
-    QObject::connect(quit, &QShortcut::activated, [] { Guard([] { MainForm->Close(); }); });
     m_view->showFullScreen();
+    m_stage->HoldWindow(m_view->windowHandle());
+}
+
+void ViewWiring::showView() {
+    if (!m_view)
+        return;
+    if (m_stage)
+        m_view->showFullScreen();
+    else
+        m_view->showNormal();
+    m_view->raise();
+    m_view->activateWindow();
 }
 
 void ViewWiring::startShow() {

@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<RemoteControl> remote = StartRemoteControl(plan, &remoteProblem);
     if (!remoteProblem.isEmpty())
         return refuse(remoteProblem);
-    viewWiring.Prepare();
+    viewWiring.Prepare(startUp);
     Application->Run();
     startUp.Finish();
     return 0;

@@ -30,10 +30,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void forward(QMouseEvent* event);
+    void forwardKey(QKeyEvent* event);
     QRect toWidget(const QRect& pictureArea) const;
 
     std::unique_ptr<ConsolePicture> m_picture;
+    // The panel whose keys the view's keys are: Panel Six, of the F9 inspector.
+    TPanelFrame* m_keyPanel = nullptr;
 };
