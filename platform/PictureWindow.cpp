@@ -4,6 +4,7 @@
 #include "platform/Screen.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -55,6 +56,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         forward(TMouseInput::Kind::Release, event);
     }
+    void keyPressEvent(QKeyEvent* event) override { forwardKey(event); }
+    void keyReleaseEvent(QKeyEvent* event) override { forwardKey(event); }
 
 private:
     void forward(TMouseInput::Kind kind, const QMouseEvent* event) {
@@ -63,6 +66,18 @@ private:
         const TMouseInput input{kind, event->button(), event->buttons(), event->modifiers(),
                                 event->position() * devicePixelRatioF()};
         Guard([&] { m_owner->OnMouse(input); });
+    }
+
+    void forwardKey(QKeyEvent* event) {
+        bool taken = false;
+        if (m_owner->OnKey) {
+            Guard([&] {
+                taken = m_owner->OnKey(event->type() == QEvent::KeyPress, event->key(),
+                                       event->modifiers());
+            });
+        }
+        if (!taken)
+            event->ignore();
     }
 
     TPictureWindow* m_owner;
@@ -110,6 +125,15 @@ void TPictureWindow::Show() {
 
 void TPictureWindow::ShowFullScreen() {
     m_widget->showFullScreen();
+}
+
+void TPictureWindow::ShowNormal() {
+    m_widget->showNormal();
+}
+
+void TPictureWindow::BringToFront() {
+    m_widget->raise();
+    m_widget->activateWindow();
 }
 
 bool TPictureWindow::Visible() const {

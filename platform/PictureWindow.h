@@ -36,6 +36,10 @@ public:
     void Show();
     // Shows the window over its whole screen, without a frame.
     void ShowFullScreen();
+    // Shows the window neither full screen nor minimised.
+    void ShowNormal();
+    // Raises the window above the others and gives it the keyboard.
+    void BringToFront();
     bool Visible() const;
 
     // Asks for an area of the picture, in its own pixels, to be painted with the next paint.
@@ -49,6 +53,9 @@ public:
     std::function<const QImage*()> OnPaint;
     // Called with each press, double click, move and release; the position in picture pixels.
     std::function<void(const TMouseInput& input)> OnMouse;
+    // Called with each key press and release; true when the key was taken, else it goes on as
+    // Qt sends a key nobody took.
+    std::function<bool(bool press, int qtKey, Qt::KeyboardModifiers modifiers)> OnKey;
 
     // The window itself, for the platform (shortcuts) and for tests that drive it.
     QWidget* Widget() const;

@@ -128,3 +128,7 @@ TIdlePointer::~TIdlePointer() = default;
 void TIdlePointer::Watch(TForm* form) {
     m_filter->m_windows.add(form->Window());
 }
+
+void TIdlePointer::Watch(const TPictureWindow& window) {
+    m_filter->m_windows.add(window.Widget());
+}

@@ -37,6 +37,7 @@ public:
     TIdlePointer& operator=(const TIdlePointer&) = delete;
 
     void Watch(TForm* form);
+    void Watch(const TPictureWindow& window);
 
 private:
     class Filter;

@@ -1,12 +1,13 @@
 #include "shell/Stage.h"
 
+#include "platform/ScreenSaverSuspend.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/StageWatch.h"
 
 #include <QScreen>
 
-TStage::TStage(TComponent* AOwner, QScreen* screen)
-    : TForm(AOwner), m_screen(screen), m_watch(std::make_unique<StageWatch>()) {
+TStage::TStage(TComponent* AOwner, QScreen* screen, std::function<void()> exit)
+    : TForm(AOwner), m_screen(screen), m_watch(std::make_unique<StageWatch>(std::move(exit))) {
     SetName(QStringLiteral("Stage"));
     SetCaption(QStringLiteral("KELVOR Console Stage"));
     SetBorderStyle(TFormBorderStyle::bsNone);
@@ -23,6 +24,7 @@ void TStage::Open() {
     SetScreen(m_screen);
     SetWindowState(TWindowState::wsFullScreen);
     Show();
+    m_suspend = std::make_unique<ScreenSaverSuspend>();
     m_inhibitor = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("kelvor-console"),
                                                          QStringLiteral("The console is on stage"));
 }
@@ -30,4 +32,8 @@ void TStage::Open() {
 void TStage::Hold(TForm* form) {
     form->SetPopupParent(this);
     m_watch->watch(form);
+}
+
+void TStage::HoldWindow(const TPictureWindow& window) {
+    m_watch->watchWindow(window);
 }

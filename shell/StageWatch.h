@@ -2,16 +2,20 @@
 
 #include "platform/ShortCut.h"
 
-class TForm;
+#include <functional>
 
-// Watches the stage and the forms on it: hides the pointer after a spell without movement over
-// them and shows it at the next movement, and turns Ctrl+Q there into File > Exit.
+class TForm;
+class TPictureWindow;
+
+// Watches the stage and the windows on it: hides the pointer after a spell without movement
+// over them and shows it at the next movement, and turns Ctrl+Q there into the exit it is given.
 class StageWatch {
 public:
     static constexpr int idleMs = 3000;
 
-    StageWatch();
+    explicit StageWatch(std::function<void()> exit);
     void watch(TForm* form);
+    void watchWindow(const TPictureWindow& window);
 
 private:
     TIdlePointer m_pointer;

@@ -1,6 +1,8 @@
 #include "shell/StartPlan.h"
 
 #include "BuildSettings.h"
+#include "panels/Pan4.h"
+#include "shell/WindowId.h"
 
 #include <arpa/inet.h>
 #include <QCommandLineParser>
@@ -72,9 +74,7 @@ const std::vector<ProgramOption>& programOptions() {
          "ID",
          "draw the console into this X window, as a screen saver: lights and "
          "circles running, no other window, no sound"},
-        {{"root"},
-         {},
-         "the same into the window XSCREENSAVER_WINDOW names, else the root window"},
+        {{"root"}, {}, "the same into the window XSCREENSAVER_WINDOW names, else the root window"},
     };
     return options;
 }
@@ -240,9 +240,9 @@ QString readScreen(const QString& value, StartPlan& plan) {
 }
 
 QString readCircles(const QString& value, StartPlan& plan) {
-    plan.circles = TwinCirclesModeFromText(value);
+    plan.circles = TwinCirclesModeFromName(value.toStdString());
     if (!plan.circles)
-        return QStringLiteral("'%1' is none of cw,cw / ccw,ccw / cw,ccw / ccw,cw / off").arg(value);
+        return QStringLiteral("'%1' is none of %2").arg(value, TwinCirclesModeNames());
     return {};
 }
 
@@ -267,12 +267,9 @@ QString readOscReply(const QString& value, StartPlan& plan) {
 }
 
 QString readWindowId(const QString& value, StartPlan& plan) {
-    static const QRegularExpression form(QStringLiteral("^(0[xX][0-9A-Fa-f]{1,8}|[0-9]{1,10})$"));
-    bool ok = false;
-    const qulonglong id = form.match(value).hasMatch() ? value.toULongLong(&ok, 0) : 0;
-    if (!ok || id == 0 || id > 0xFFFFFFFFull)
+    plan.windowId = ParseWindowId(value);
+    if (!plan.windowId)
         return QStringLiteral("'%1' is no X window id (decimal or 0x hex)").arg(value);
-    plan.windowId = static_cast<std::uint32_t>(id);
     return {};
 }
 
@@ -344,16 +341,6 @@ StartPlan ForWindowSystemPlacement(StartPlan plan, QStringList* ineffective) {
         ineffective->append(QStringLiteral("--remember"));
     plan.remember = false;
     return plan;
-}
-
-std::optional<std::uint8_t> TwinCirclesModeFromText(const QString& text) {
-    // In the order of Panel Four's menu.
-    static const char* const modes[] = {"cw,cw", "ccw,ccw", "cw,ccw", "ccw,cw", "off"};
-    for (std::uint8_t mode = 0; mode < 5; ++mode) {
-        if (text == QLatin1String(modes[mode]))
-            return mode;
-    }
-    return std::nullopt;
 }
 
 StartPlanOutcome ParseStartPlan(const QStringList& arguments) {

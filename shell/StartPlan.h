@@ -74,6 +74,3 @@ StartPlanOutcome ParseStartPlan(const QStringList& arguments);
 // --remember is left out: the places such a desktop reports are not the panels' own, and saved
 // they would overwrite the true ones. --arrange saved still chooses which panels open.
 StartPlan ForWindowSystemPlacement(StartPlan plan, QStringList* ineffective);
-
-// The twin-circle mode for a --circles value ("cw,ccw"), or nothing for any other text.
-std::optional<std::uint8_t> TwinCirclesModeFromText(const QString& text);

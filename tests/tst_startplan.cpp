@@ -107,6 +107,8 @@ void TestStartPlan::acceptedLines_data() {
         << "--window-id 4194317" << planWith([](StartPlan& p) { p.windowId = 4194317; });
     QTest::newRow("--window-id hex")
         << "--window-id 0x40000D" << planWith([](StartPlan& p) { p.windowId = 0x40000d; });
+    QTest::newRow("--window-id with a leading zero is decimal")
+        << "--window-id 010000000" << planWith([](StartPlan& p) { p.windowId = 10000000; });
     QTest::newRow("-root as screen savers are started")
         << "-root" << planWith([](StartPlan& p) { p.root = true; });
     QTest::newRow("--root") << "--root" << planWith([](StartPlan& p) { p.root = true; });
@@ -207,6 +209,9 @@ void TestStartPlan::refusedLines_data() {
     QTest::newRow("--window-id over 32 bits")
         << "--window-id 0x100000000"
         << "--window-id: '0x100000000' is no X window id (decimal or 0x hex)";
+    QTest::newRow("--window-id one past 32 bits")
+        << "--window-id 4294967296"
+        << "--window-id: '4294967296' is no X window id (decimal or 0x hex)";
     QTest::newRow("--window-id with letters after digits")
         << "--window-id 12ab"
         << "--window-id: '12ab' is no X window id (decimal or 0x hex)";
@@ -244,10 +249,10 @@ void TestStartPlan::helpAndVersionWinOverTheRest() {
 
 void TestStartPlan::helpListsWorkingOptionsWithExamples() {
     const QString help = ParseStartPlan(argumentsOf("--help")).text;
-    for (const char* option : {"--show LIST", "--arrange MODE", "--screen NAME", "--lights",
-                               "--circles MODE", "--hum ", "--hum-file FILE", "--above", "--below",
-                               "--remember", "--stage", "--osc [ADDRESS:]PORT",
-                               "--osc-reply HOST:PORT", "--view", "--window-id ID", "--root"})
+    for (const char* option :
+         {"--show LIST", "--arrange MODE", "--screen NAME", "--lights", "--circles MODE", "--hum ",
+          "--hum-file FILE", "--above", "--below", "--remember", "--stage", "--osc [ADDRESS:]PORT",
+          "--osc-reply HOST:PORT", "--view", "--window-id ID", "--root"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     QVERIFY(help.contains(QLatin1String("Examples:\n  kelvor-console --show all --arrange grid")));
     for (const QString& line : help.split(u'\n'))

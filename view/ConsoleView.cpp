@@ -1,16 +1,21 @@
 #include "view/ConsoleView.h"
 
+#include "panels/PanelFrame.h"
 #include "platform/Application.h"
 #include "platform/PictureWindow.h"
 #include "platform/Resources.h"
 
-ConsoleView::ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panels)
+ConsoleView::ConsoleView(const PanelRing& panels)
     : m_picture(std::make_unique<ConsolePicture>(panels)),
       m_window(std::make_unique<TPictureWindow>()) {
     m_window->SetCaption(QString::fromLatin1(Title));
     m_window->SetMinimumSize(160, 140);
     if (Resources::Exists(QStringLiteral("MAINICON")))
         m_window->SetIcon(Resources::DecodeIcon(Resources::Data(QStringLiteral("MAINICON"))));
+    for (TPanelFrame* panel : panels) {
+        if (panel && panel->Number() == 6)
+            m_keyPanel = panel;
+    }
     m_picture->OnOutdated = [this](const QRect& area) { m_window->Invalidate(area); };
     m_window->OnResize = [this](const QSize& size) { m_picture->SetSize(size); };
     m_window->OnPaint = [this] {
@@ -18,6 +23,9 @@ ConsoleView::ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panel
         return &m_picture->Image();
     };
     m_window->OnMouse = [this](const TMouseInput& input) { m_picture->ForwardMouse(input); };
+    m_window->OnKey = [this](bool press, int qtKey, Qt::KeyboardModifiers modifiers) {
+        return m_keyPanel && m_keyPanel->KeyFromElsewhere(press, qtKey, modifiers);
+    };
 }
 
 ConsoleView::~ConsoleView() = default;

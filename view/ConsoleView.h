@@ -11,7 +11,7 @@ class TPictureWindow;
 // lets the user play them there as on their own windows.
 class ConsoleView {
 public:
-    explicit ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panels);
+    explicit ConsoleView(const PanelRing& panels);
     ~ConsoleView();
     ConsoleView(const ConsoleView&) = delete;
     ConsoleView& operator=(const ConsoleView&) = delete;
@@ -26,4 +26,6 @@ public:
 private:
     std::unique_ptr<ConsolePicture> m_picture;
     std::unique_ptr<TPictureWindow> m_window;
+    // The panel whose keys the view's keys are: Panel Six, of the F9 inspector.
+    TPanelFrame* m_keyPanel = nullptr;
 };

@@ -2,8 +2,7 @@
 
 #include "platform/ForeignWindow.h"
 
-ForeignWindowView::ForeignWindowView(const std::array<TPanelFrame*, Ring::PanelCount>& panels,
-                                     std::uint32_t window)
+ForeignWindowView::ForeignWindowView(const PanelRing& panels, std::uint32_t window)
     : m_picture(std::make_unique<ConsolePicture>(panels)),
       m_window(std::make_unique<TForeignWindow>(window)) {
     m_picture->OnOutdated = [this](const QRect&) { scheduleUpdate(); };
@@ -25,16 +24,6 @@ std::uint32_t ForeignWindowView::Window() const {
 
 std::uint32_t ForeignWindowView::RootWindow() {
     return TForeignWindow::RootWindow();
-}
-
-std::optional<std::uint32_t> ForeignWindowView::ParseWindowId(const QString& text) {
-    bool ok = false;
-    const QString trimmed = text.trimmed();
-    const bool hex = trimmed.startsWith(u"0x", Qt::CaseInsensitive);
-    const qulonglong id = hex ? trimmed.mid(2).toULongLong(&ok, 16) : trimmed.toULongLong(&ok, 10);
-    if (!ok || id == 0 || id > 0xffffffffULL || (hex && trimmed.size() == 2))
-        return std::nullopt;
-    return static_cast<std::uint32_t>(id);
 }
 
 bool ForeignWindowView::Start(QString* problem) {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TForeignWindow;
 
@@ -18,8 +17,7 @@ class TForeignWindow;
 class ForeignWindowView : public QObject {
     Q_OBJECT
 public:
-    ForeignWindowView(const std::array<TPanelFrame*, Ring::PanelCount>& panels,
-                      std::uint32_t window);
+    ForeignWindowView(const PanelRing& panels, std::uint32_t window);
     ~ForeignWindowView() override;
 
     // Starts drawing; false, with the reason, when there is no X display, no such window, or
@@ -33,8 +31,6 @@ public:
 
     // The root window of the display's default screen, or 0 without an X display.
     static std::uint32_t RootWindow();
-    // A window id as X tools print it: decimal, or hexadecimal with 0x; nothing for other text.
-    static std::optional<std::uint32_t> ParseWindowId(const QString& text);
 
 private:
     void scheduleUpdate();
