@@ -333,8 +333,21 @@ void TestRemoteDispatch::addressAndPatternFaults_data() {
         << intMessage("/kelvor/panel/6/{x" + longest.mid(17), 1) << "fault: unknown address";
     QTest::newRow("too many stars")
         << intMessage("/kelvor/panel/6/*a*a*a*a*a*a*a*a*a*", 1) << "fault: unknown address";
-    QTest::newRow("unclosed bracket names nothing")
-        << intMessage("/kelvor/panel/6/[Yellow", 1) << "fault: no such control";
+    const QString malformed = QStringLiteral("fault: malformed packet");
+    QTest::newRow("bracket left open") << intMessage("/kelvor/panel/6/[Yellow", 1) << malformed;
+    QTest::newRow("part ending in [!")
+        << intMessage("/kelvor/panel/6/YellowLight_TopLe[!", 1) << malformed;
+    QTest::newRow("[! alone") << intMessage("/kelvor/panel/6/[!", 1) << malformed;
+    QTest::newRow("brace left open")
+        << intMessage("/kelvor/panel/6/{YellowLight_TopLeft", 1) << malformed;
+    QTest::newRow("bracket closed only in the next part")
+        << intMessage("/kelvor/panel/[6/]show", 1) << malformed;
+    QTest::newRow("brace holding an open bracket")
+        << intMessage("/kelvor/panel/6/{Yellow[,Lever_Left}", 1) << malformed;
+    QTest::newRow("negated set closed") << intMessage("/kelvor/panel/6/YellowLight_TopLef[!a]", 1)
+                                        << "now: " + QString(lamp6) + "=1";
+    QTest::newRow("a closing bracket alone is a character")
+        << intMessage("/kelvor/panel/6/YellowLight]?", 1) << "fault: no such control";
 }
 
 void TestRemoteDispatch::addressAndPatternFaults() {
