@@ -17,6 +17,8 @@ packages=(
     liblo-dev
     # the program at run time: X and offscreen platforms, GL drivers, a font
     qt6-qpa-plugins libgl1-mesa-dri fonts-dejavu-core
+    # the sound the --help example plays as the hum
+    sound-theme-freedesktop
 )
 
 if [[ ${1:-} == --tests ]]; then
