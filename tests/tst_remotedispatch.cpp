@@ -1,6 +1,7 @@
 // What a packet from outside asks of the console, checked whole before anything changes: the
 // bundle frame, the addresses and patterns, the argument types and ranges; the knob's travel as
 // a number; the latest value per control; the rate-limited problem lines.
+#include "panels/Pan4.h"
 #include "remote/ChangeSchedule.h"
 #include "remote/KnobTravel.h"
 #include "remote/OscTranslate.h"
@@ -25,7 +26,11 @@ struct ConsoleAddresses {
     std::unique_ptr<OscAddresses> addresses;
 
     ConsoleAddresses() {
-        for (RemoteTarget target : ConsoleFixedTargets(6))
+        auto circlesModes = [](std::string_view name) -> std::optional<int> {
+            const std::optional<std::uint8_t> mode = TwinCirclesModeFromName(name);
+            return mode ? std::optional<int>(*mode) : std::nullopt;
+        };
+        for (RemoteTarget target : ConsoleFixedTargets(PanelCount, circlesModes))
             table.add(std::move(target));
         add(1, "YellowLight1", TargetKind::Lamp);
         add(3, "YellowLight4", TargetKind::Lamp);
