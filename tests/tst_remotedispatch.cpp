@@ -97,7 +97,8 @@ private slots:
     void pendingStaysOneEntryPerKeyUnderAFlood();
     void scheduleTakesAPacketWholeOrNotAtAll();
     void stateRequestsOnePerSenderApartFromChanges();
-    void problemLinesAtMostOncePerSecondPerKind();
+    void problemLinesAtMostOncePerSecondPerKindAndAddress();
+    void problemLinesCappedInAllWhateverTheAddress();
     void problemDetailIsOneHarmlessLine();
 };
 
@@ -485,23 +486,47 @@ void TestRemoteDispatch::stateRequestsOnePerSenderApartFromChanges() {
     QVERIFY(requests.put({"c", {}}));
 }
 
-void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKind() {
+void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKindAndAddress() {
     QStringList lines;
     std::int64_t now = 5000;
     ProblemLog log([&](const std::string& line) { lines << QString::fromStdString(line); },
                    [&] { return now; });
     for (int i = 0; i < 1000; ++i)
-        log.report({RemoteProblem::UnknownAddress, "/a"});
-    log.report({RemoteProblem::NoSuchPanel, "/kelvor/panel/7/show"});
+        log.report({RemoteProblem::WrongArguments, "/kelvor/lamps ,b"});
+    // The same kind for another address, and another kind for the same address.
+    log.report({RemoteProblem::WrongArguments, "/kelvor/panel/2/Lever1 ,b"});
+    log.report({RemoteProblem::NoSuchPanel, "/kelvor/lamps ,b"});
     now += 999;
-    log.report({RemoteProblem::UnknownAddress, "/b"});
+    log.report({RemoteProblem::WrongArguments, "/kelvor/lamps ,b"});
     now += 1;
-    log.report({RemoteProblem::UnknownAddress, "/c"});
+    log.report({RemoteProblem::WrongArguments, "/kelvor/lamps ,b"});
     const QStringList expected{
-        "kelvor-console: OSC: unknown address: /a",
-        "kelvor-console: OSC: no such panel: /kelvor/panel/7/show",
-        "kelvor-console: OSC: unknown address: /c (1000 more of this kind ignored before)"};
+        "kelvor-console: OSC: wrong argument types or count: /kelvor/lamps ,b",
+        "kelvor-console: OSC: wrong argument types or count: /kelvor/panel/2/Lever1 ,b",
+        "kelvor-console: OSC: no such panel: /kelvor/lamps ,b",
+        "kelvor-console: OSC: wrong argument types or count: /kelvor/lamps ,b (1000 more of this "
+        "kind ignored before)"};
     QCOMPARE(lines, expected);
+}
+
+void TestRemoteDispatch::problemLinesCappedInAllWhateverTheAddress() {
+    QStringList lines;
+    std::int64_t now = 5000;
+    ProblemLog log([&](const std::string& line) { lines << QString::fromStdString(line); },
+                   [&] { return now; });
+    // Spoofed senders, each with an address of its own: at most the cap a second.
+    for (int second = 0; second < 3; ++second) {
+        for (int i = 0; i < 10000; ++i)
+            log.report({RemoteProblem::UnknownAddress, "/x" + std::to_string(second * 10000 + i)});
+        now += 1000;
+    }
+    QCOMPARE(lines.size(), 3 * ProblemLog::LinesPerSecond);
+    QVERIFY(lines[ProblemLog::LinesPerSecond].endsWith(
+        QStringLiteral("(%1 other problems not named before)")
+            .arg(10000 - ProblemLog::LinesPerSecond)));
+    // The log's table of addresses stays bounded: a new problem a second later is named.
+    log.report({RemoteProblem::Malformed, "junk"});
+    QVERIFY(lines.back().startsWith(QStringLiteral("kelvor-console: OSC: malformed packet: junk")));
 }
 
 void TestRemoteDispatch::problemDetailIsOneHarmlessLine() {
