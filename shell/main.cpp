@@ -11,6 +11,7 @@
 #include "shell/StartPlan.h"
 #include "shell/StartUp.h"
 #include "shell/ViewWiring.h"
+#include "shell/WindowSystemPlacement.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
