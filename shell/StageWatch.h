@@ -9,7 +9,8 @@ class QWindow;
 class TForm;
 
 // Watches the stage and the forms on it: hides the pointer after a spell without movement over
-// them and shows it at the next movement, and turns Ctrl+Q there into File > Exit.
+// them and shows it at the next movement, turns Ctrl+Q there into File > Exit, and keeps the
+// stage under the forms when one of them takes the focus.
 class StageWatch : public QObject {
     Q_OBJECT
 public:
@@ -17,6 +18,8 @@ public:
 
     StageWatch();
     ~StageWatch() override;
+    // The stage itself, kept under the forms on it.
+    void watchStage(TForm* stage);
     void watch(TForm* form);
     void watchWindow(QWindow* window);
     bool pointerHidden() const { return m_hidden; }
@@ -30,6 +33,7 @@ private:
     void hidePointer();
     void showPointer();
 
+    TForm* m_stage = nullptr;
     std::vector<TForm*> m_forms;
     std::vector<QPointer<QWindow>> m_windows;
     QTimer m_idle;
