@@ -113,9 +113,13 @@ void PacketReader::readMessage(const unsigned char* data, std::size_t size,
         const void* value = argv[i];
         if (argument.type == LO_INT32)
             std::memcpy(&argument.i, value, sizeof argument.i);
+        else if (argument.type == LO_INT64)
+            std::memcpy(&argument.h, value, sizeof argument.h);
         else if (argument.type == LO_FLOAT)
             std::memcpy(&argument.f, value, sizeof argument.f);
-        else if (argument.type == LO_STRING)
+        else if (argument.type == LO_DOUBLE)
+            std::memcpy(&argument.d, value, sizeof argument.d);
+        else if (argument.type == LO_STRING || argument.type == LO_SYMBOL)
             argument.s = static_cast<const char*>(value);
         read.arguments.push_back(std::move(argument));
     }

@@ -13,8 +13,10 @@
 struct OscArgument {
     char type = 0;
     std::int32_t i = 0;  // 'i'
+    std::int64_t h = 0;  // 'h'
     float f = 0;         // 'f'
-    std::string s;       // 's'
+    double d = 0;        // 'd'
+    std::string s;       // 's', 'S'
 };
 
 struct OscMessage {

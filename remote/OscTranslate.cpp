@@ -16,14 +16,22 @@ std::optional<RemoteValue> valueOf(const OscArgument& argument) {
     RemoteValue value;
     switch (argument.type) {
         case 'i':
+        case 'h':
             value.form = RemoteValue::Form::Whole;
-            value.whole = argument.i;
+            value.whole = argument.type == 'i' ? argument.i : argument.h;
             return value;
         case 'f':
+        case 'd':
             value.form = RemoteValue::Form::Real;
-            value.real = argument.f;
+            value.real = argument.type == 'f' ? argument.f : argument.d;
+            return value;
+        case 'T':
+        case 'F':
+            value.form = RemoteValue::Form::Truth;
+            value.truth = argument.type == 'T';
             return value;
         case 's':
+        case 'S':
             value.form = RemoteValue::Form::Text;
             value.text = argument.s;
             return value;

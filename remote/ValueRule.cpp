@@ -8,38 +8,79 @@ const char* const CirclesModes[] = {"cw,cw", "ccw,ccw", "cw,ccw", "ccw,cw", "off
 constexpr int CirclesModeCount = 5;
 
 using Problem = std::optional<RemoteProblem>;
+using Form = RemoteValue::Form;
 
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Whole numbers: 0 is off, any other on. Real numbers: half or more is on, as a fader or a
+// button sending 1.0 and 0.0 means it. Truth values as they are; a few words in any case.
 Problem onOff(const RemoteValue& value, float* taken) {
-    if (value.form != RemoteValue::Form::Whole)
-        return RemoteProblem::WrongArguments;
-    if (value.whole != 0 && value.whole != 1)
-        return RemoteProblem::OutOfRange;
-    *taken = static_cast<float>(value.whole);
+    bool on = false;
+    switch (value.form) {
+        case Form::Whole:
+            on = value.whole != 0;
+            break;
+        case Form::Real:
+            if (!std::isfinite(value.real))
+                return RemoteProblem::OutOfRange;
+            on = value.real >= 0.5;
+            break;
+        case Form::Truth:
+            on = value.truth;
+            break;
+        case Form::Text: {
+            const std::string word = lowerCase(value.text);
+            if (word == "on" || word == "1" || word == "true")
+                on = true;
+            else if (word != "off" && word != "0" && word != "false")
+                return RemoteProblem::OutOfRange;
+            break;
+        }
+    }
+    *taken = on ? 1 : 0;
     return std::nullopt;
 }
 
+// Any number whose value is a whole 0 to 7.
 Problem leverAngle(const RemoteValue& value, float* taken) {
-    if (value.form != RemoteValue::Form::Whole)
+    double angle = 0;
+    if (value.form == Form::Whole)
+        angle = static_cast<double>(value.whole);
+    else if (value.form == Form::Real)
+        angle = value.real;
+    else
         return RemoteProblem::WrongArguments;
-    if (value.whole < 0 || value.whole > 7)
+    if (!std::isfinite(angle) || angle < 0 || angle > 7 || angle != std::floor(angle))
         return RemoteProblem::OutOfRange;
-    *taken = static_cast<float>(value.whole);
+    *taken = static_cast<float>(angle);
     return std::nullopt;
 }
 
+// Real numbers 0 to 1, and the whole numbers 0 and 1 for the two stops.
 Problem knobPosition(const RemoteValue& value, float* taken) {
-    if (value.form != RemoteValue::Form::Real)
+    double position = 0;
+    if (value.form == Form::Real)
+        position = value.real;
+    else if (value.form == Form::Whole)
+        position = static_cast<double>(value.whole);
+    else
         return RemoteProblem::WrongArguments;
-    if (!std::isfinite(value.real) || value.real < 0 || value.real > 1)
+    if (!std::isfinite(position) || position < 0 || position > 1)
         return RemoteProblem::OutOfRange;
-    *taken = static_cast<float>(value.real);
+    *taken = static_cast<float>(position);
     return std::nullopt;
 }
 
 Problem circlesMode(const RemoteValue& value, float* taken) {
-    if (value.form != RemoteValue::Form::Text)
+    if (value.form != Form::Text)
         return RemoteProblem::WrongArguments;
-    const int mode = CirclesModeFromName(value.text);
+    const int mode = CirclesModeFromName(lowerCase(value.text));
     if (mode < 0)
         return RemoteProblem::OutOfRange;
     *taken = static_cast<float>(mode);

@@ -7,9 +7,13 @@
 #include <span>
 #include <string>
 
-// The values each kind of target takes, whatever the transport they came by: on or off for the
-// lamps, the switch, a panel's show, the lights and the hum; an angle 0 to 7 for a lever; a
-// position 0 to 1 for a knob; a mode name for the circles; nothing for a state request.
+// The values each kind of target takes, whatever the transport they came by, in the forms real
+// senders use: on or off for the lamps, the switch, a panel's show, the lights and the hum (a
+// whole number, 0 off and any other on; a real number, 0.5 or more on; true or false; the words
+// on, off, 1, 0, true, false in any case); an angle for a lever (any number that is a whole 0 to
+// 7); a position for a knob (a real number 0 to 1, or the whole numbers 0 and 1); a mode name
+// in any case for the circles; nothing for a state request. Not-a-number and infinities are
+// refused everywhere.
 // On a value that does not fit, the problem is wrong arguments or out of range; the caller
 // names the address.
 std::optional<RemoteProblem> TakeTargetValue(TargetKind kind, std::span<const RemoteValue> values,

@@ -17,6 +17,8 @@ packages=(
     liblo-dev
     # the program at run time: X and offscreen platforms, GL drivers, a font
     qt6-qpa-plugins libgl1-mesa-dri fonts-dejavu-core
+    # the sound the --help example plays as the hum
+    sound-theme-freedesktop
 )
 
 if [[ ${1:-} == --tests ]]; then
@@ -39,6 +41,9 @@ if [[ ${1:-} == --tests ]]; then
         dbus-x11
         # the other window managers the desktop suites run under, and OSC's command-line peers
         xfwm4 mutter liblo-tools
+    # a show-control client nobody here wrote: Pure Data, run as a batch patch; memcheck for
+    # what liblo reads on the console's behalf
+    puredata-core valgrind python3
         # a Wayland desktop: Qt's Wayland plug-in, and a compositor that runs without a screen
         qt6-wayland weston
     )

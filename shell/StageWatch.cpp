@@ -1,8 +1,6 @@
 #include "shell/StageWatch.h"
 
 #include "platform/Form.h"
-#include "platform/Menus.h"
-#include "shell/Main.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,7 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 
-StageWatch::StageWatch() {
+StageWatch::StageWatch(std::function<void()> exit) : m_exit(std::move(exit)) {
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMs);
     connect(&m_idle, &QTimer::timeout, this, &StageWatch::hidePointer);
@@ -64,9 +62,7 @@ bool StageWatch::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress && isWatched(watched)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier) {
-            // The exit question runs a loop of its own: not inside the filter.
-            QMetaObject::invokeMethod(
-                this, [] { MainForm->MenuItem_File_Exit->Click(); }, Qt::QueuedConnection);
+            m_exit();
             return true;
         }
     }

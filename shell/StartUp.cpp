@@ -6,6 +6,7 @@
 #include "shell/Main.h"
 #include "shell/Places.h"
 #include "shell/QuitSignals.h"
+#include "shell/ScreenChoice.h"
 #include "shell/Stage.h"
 
 #include <QGuiApplication>
@@ -18,22 +19,11 @@
 
 namespace {
 
-ScreenArea areaOf(const QScreen* screen) {
-    return {screen->name(), screen->geometry(), screen->availableGeometry()};
-}
-
 void movePanel(int number, QPoint place) {
     PanelByNumber(number)->MoveTo(place.x(), place.y());
 }
 
 constexpr int exposePollMs = 10;
-
-// The launcher goes down before the stage and the panels are up, so that nothing goes down
-// with it.
-void minimiseLauncherKeepingPanels() {
-    TForm::SetMinimizeTakesForms(false);
-    MainForm->SetWindowState(TWindowState::wsMinimized);
-}
 
 // Whether the plan asks for anything once the message loop runs.
 bool hasWork(const StartPlan& plan) {
@@ -44,52 +34,16 @@ bool hasWork(const StartPlan& plan) {
 
 }  // namespace
 
-TMenuItem* TwinCirclesItem(std::uint8_t mode) {
-    TMenuItem* const items[] = {FormPanel4->MenuItem_Popup_Clockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_Clockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_Off};
-    return items[mode];
-}
-
 StartUp::StartUp(const StartPlan& plan) : m_plan(plan) {}
 
 StartUp::~StartUp() = default;
 
-std::vector<ScreenArea> StartUp::Screens() {
-    std::vector<ScreenArea> screens;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        screens.push_back(areaOf(primary));
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != primary)
-            screens.push_back(areaOf(screen));
-    }
-    return screens;
-}
-
-QScreen* StartUp::FindScreen(const QString& name) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->name() == name)
-            return screen;
-    }
-    return nullptr;
-}
-
-QString StartUp::ScreenNames() {
-    QStringList names;
-    for (const ScreenArea& screen : Screens())
-        names << screen.name;
-    return names.join(QStringLiteral(", "));
-}
-
 QScreen* StartUp::targetScreen() const {
-    QScreen* named = m_plan.screen.isEmpty() ? nullptr : FindScreen(m_plan.screen);
-    return named ? named : QGuiApplication::primaryScreen();
+    return ChosenScreen(m_plan.screen);
 }
 
-void StartUp::Prepare() {
+void StartUp::Prepare(const LauncherActions& launcher) {
+    m_launcher = launcher;
     // A signal ends the loop at once: quitting the application would close its windows first,
     // and closing the launcher asks the exit question.
     if (m_plan.remember) {
@@ -127,8 +81,11 @@ void StartUp::apply() {
 void StartUp::openStage() {
     if (!m_plan.stage)
         return;
-    minimiseLauncherKeepingPanels();
-    m_stage = new TStage(Application, targetScreen());
+    // The launcher goes down before the stage and the panels are up, so that nothing goes down
+    // with it.
+    TForm::SetMinimizeTakesForms(false);
+    m_launcher.minimise();
+    m_stage = new TStage(Application, targetScreen(), m_launcher.exit);
     m_stage->Open();
     for (TPanelFrame* panel : AllPanels())
         m_stage->Hold(panel);
@@ -150,7 +107,7 @@ std::vector<int> StartUp::panelsToShow() const {
         return m_plan.show;
     std::vector<int> shown;
     if (const std::optional<PanelPlaces> saved = ReadPlacesFile(PlacesFilePath())) {
-        for (int number = 1; number <= 6; ++number) {
+        for (int number = 1; number <= PanelCount; ++number) {
             if ((*saved)[number - 1].shown)
                 shown.push_back(number);
         }
@@ -159,12 +116,12 @@ std::vector<int> StartUp::panelsToShow() const {
 }
 
 void StartUp::placePanels(const std::vector<int>& shown) {
-    const ScreenArea screen = areaOf(targetScreen());
+    const ScreenArea screen = AreaOf(targetScreen());
     // The stage covers its whole screen; elsewhere the task bars keep their room.
     const QRect area = m_stage ? screen.geometry : screen.available;
     // On a chosen screen the panels stack at its corner, as they do on the primary one.
     if (m_stage || !m_plan.screen.isEmpty()) {
-        for (int number = 1; number <= 6; ++number)
+        for (int number = 1; number <= PanelCount; ++number)
             movePanel(number, screen.geometry.topLeft());
     }
     if (m_plan.arrangement() == PanelArrangement::Grid) {
@@ -193,7 +150,7 @@ void StartUp::placeFromFile(const std::vector<int>& shown, const QRect& area) {
     std::vector<QPoint> places;
     std::vector<bool> moved;
     std::vector<int> placed;
-    for (int number = 1; number <= 6; ++number) {
+    for (int number = 1; number <= PanelCount; ++number) {
         const std::optional<ScreenPlace>& place = saved[number - 1].place;
         if (!place)
             continue;
@@ -239,18 +196,18 @@ void StartUp::placeFromFile(const std::vector<int>& shown, const QRect& area) {
 
 void StartUp::showPanels(const std::vector<int>& shown) {
     for (int number : shown)
-        MainForm->BitBtnPanelClick(number);
+        m_launcher.showPanel(number);
 }
 
 void StartUp::chooseMenus() {
     if (m_plan.lights)
-        MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
+        m_launcher.setLights(true);
     if (m_plan.circles)
-        TwinCirclesItem(*m_plan.circles)->Click();
+        FormPanel4->ModeItem(*m_plan.circles)->Click();
     if (!m_plan.humFile.isEmpty())
-        MainForm->OpenDialogSoundFile.FileName = m_plan.humFile;
+        m_launcher.useHumFile(m_plan.humFile);
     if (m_plan.hum || !m_plan.humFile.isEmpty())
-        MainForm->MenuItem_Sound_SoundOn->Click();
+        m_launcher.setHum(true);
 }
 
 void StartUp::Finish() {
@@ -258,8 +215,8 @@ void StartUp::Finish() {
         rememberPlaces();
 }
 
-std::array<bool, 6> StartUp::panelsShown() {
-    std::array<bool, 6> shown{};
+std::array<bool, PanelCount> StartUp::panelsShown() {
+    std::array<bool, PanelCount> shown{};
     for (TPanelFrame* panel : AllPanels())
         shown[panel->Number() - 1] = panel->Visible();
     return shown;
@@ -270,7 +227,7 @@ void StartUp::rememberPlaces() {
     if (screens.empty())
         return;
     // A signal ends the loop with every window as it was.
-    const std::array<bool, 6> shown = m_shownAtEnd.value_or(panelsShown());
+    const std::array<bool, PanelCount> shown = m_shownAtEnd.value_or(panelsShown());
     PanelPlaces places;
     for (TPanelFrame* panel : AllPanels()) {
         PanelPlace& place = places[panel->Number() - 1];

@@ -3,10 +3,11 @@
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Menus.h"
-#include "shell/Main.h"
 #include "shell/QuitSignals.h"
+#include "shell/ScreenChoice.h"
 #include "shell/Stage.h"
 #include "shell/StartUp.h"
+#include "shell/WindowId.h"
 #include "view/ConsoleView.h"
 #include "view/ForeignWindowView.h"
 
@@ -46,7 +47,7 @@ std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) 
         return 0;
     if (qEnvironmentVariableIsSet("XSCREENSAVER_WINDOW")) {
         const QString named = qEnvironmentVariable("XSCREENSAVER_WINDOW");
-        if (const auto id = ForeignWindowView::ParseWindowId(named))
+        if (const auto id = ParseWindowId(named))
             return *id;
         *problem = QStringLiteral("XSCREENSAVER_WINDOW: '%1' is no X window id").arg(named);
         return 0;
@@ -57,17 +58,16 @@ std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) 
     return root;
 }
 
-void ViewWiring::Prepare(StartUp& startUp) {
+void ViewWiring::Prepare(StartUp& startUp, const LauncherActions& launcher) {
+    m_launcher = launcher;
     if (!m_plan.view)
         return;
     // Closed, the view comes back from the launcher: an item of this run's own.
-    m_viewItem = new TMenuItem(MainForm);
-    m_viewItem->SetName(QStringLiteral("MenuItem_Simulation_ConsoleView"));
-    m_viewItem->SetCaption(QStringLiteral("&Console View"));
-    m_viewItem->SetHint(QStringLiteral("Show the whole console in one window"));
-    m_viewItem->OnClick = [this](TObject*) { showView(); };
-    MainForm->MenuItem_Simulation->Add(m_viewItem);
-    // After the Parts' start-up and the start plan's own steps, as a user's first act would be.
+    m_launcher.addSimulationItem(
+        QStringLiteral("MenuItem_Simulation_ConsoleView"), QStringLiteral("&Console View"),
+        QStringLiteral("Show the whole console in one window"), [this] { showView(); });
+    // After the console's start-up and the start plan's own steps, as a user's first act would
+    // be.
     if (m_plan.stage)
         startUp.OnStageOpen = [this](TStage* stage) { openView(stage); };
     else
@@ -77,9 +77,7 @@ void ViewWiring::Prepare(StartUp& startUp) {
 void ViewWiring::openView(TStage* stage) {
     m_stage = stage;
     m_view = std::make_unique<ConsoleView>(AllPanels());
-    QScreen* screen = m_plan.screen.isEmpty() ? nullptr : StartUp::FindScreen(m_plan.screen);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QScreen* screen = ChosenScreen(m_plan.screen);
     if (!m_stage) {
         if (screen)
             m_view->resize(ConsoleView::PreferredSize(screen->availableGeometry().size()));
@@ -107,11 +105,12 @@ void ViewWiring::showView() {
 }
 
 void ViewWiring::startShow() {
-    MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
-    TwinCirclesItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
+    m_launcher.setLights(true);
+    FormPanel4->ModeItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
 }
 
-int ViewWiring::RunScreenSaver() {
+int ViewWiring::RunScreenSaver(const LauncherActions& launcher) {
+    m_launcher = launcher;
     QString problem;
     const std::uint32_t window = TargetWindow(m_plan, &problem);
     if (window) {

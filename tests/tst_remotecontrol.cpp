@@ -7,6 +7,7 @@
 #include "controls/SmallSwitch.h"
 #include "controls/Yellow.h"
 #include "panels/Panels.h"
+#include "platform/BitBtn.h"
 #include "platform/Menus.h"
 #include "platform/Timer.h"
 #include "remote/OscPacket.h"
@@ -16,8 +17,10 @@
 #include "tests/support/PanelProgram.h"
 
 #include <QDateTime>
+
 #include <QUdpSocket>
 #include <QtTest>
+#include <limits>
 
 using namespace OscBytes;
 
@@ -267,8 +270,8 @@ void TestRemoteControl::badInputChangesNothingAndIsReportedOncePerKind() {
         intMessage("/kelvor/panel/7/YellowLight1", 1),
         intMessage("/kelvor/panel/1/NoSuchLamp", 1),
         intMessage("/kelvor/nothing", 1),
-        floatMessage("/kelvor/panel/1/YellowLight1", 1),
-        intMessage("/kelvor/panel/1/YellowLight1", 2),
+        message("/kelvor/panel/1/YellowLight1", ",b", int32(0)),
+        floatMessage("/kelvor/panel/1/YellowLight1", std::numeric_limits<float>::quiet_NaN()),
         bundle(OscImmediately, {intMessage("/kelvor/panel/1/YellowLight2", 1),
                                 intMessage("/kelvor/panel/2/Lever1", 8)}),
     };
@@ -371,6 +374,10 @@ void TestRemoteControl::everyChangeIsToldWhateverItsCause() {
     QTRY_VERIFY(catcher.all().contains("/kelvor/panel/6/SmallKnob_FarLeft 1"));
     QVERIFY(catcher.all().contains("/kelvor/panel/6/YellowLight_TopLeft 0"));
     catcher.clear();
+    // The panel hidden by its strip's Exit button.
+    six->BitBtn_ExitClick(six->BitBtn_Exit);
+    QTRY_COMPARE(catcher.all(), QStringList({"/kelvor/panel/6/show 0"}));
+    catcher.clear();
     // The twin circles' direction chosen from the menu, and the launcher's lights.
     FormPanel4->MenuItem_Popup_Clockwise_Clockwise->Click();
     m_launcher.lights = true;
@@ -403,6 +410,8 @@ void TestRemoteControl::randomLightTickIsOneBundle() {
 void TestRemoteControl::stateIsAnsweredToTheSender() {
     ReplyCatcher asker;
     send(intMessage("/kelvor/panel/2/Lever2", 5));
+    // The last angle there is, and one sent as a float.
+    send(floatMessage("/kelvor/panel/2/Lever1", 7));
     m_remote->receive(message("/kelvor/state"), QHostAddress::LocalHost, asker.port());
     QTRY_COMPARE(asker.packets().size(), 1);
     const QStringList state = asker.packets().front();
@@ -411,7 +420,7 @@ void TestRemoteControl::stateIsAnsweredToTheSender() {
     QCOMPARE(state.size() - 1, 3 + 6 + 29 + 9 + 1 + 19);
     for (const char* line :
          {"/kelvor/circles off", "/kelvor/lights 0", "/kelvor/panel/4/show 0",
-          "/kelvor/panel/2/Lever2 5", "/kelvor/panel/3/Lever3 2",
+          "/kelvor/panel/2/Lever2 5", "/kelvor/panel/2/Lever1 7", "/kelvor/panel/3/Lever3 2",
           "/kelvor/panel/6/LargeKnob_Middle 0", "/kelvor/panel/3/SmallSwitch1 0"})
         QVERIFY2(state.contains(QString::fromLatin1(line)), line);
 }

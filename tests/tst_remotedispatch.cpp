@@ -77,6 +77,8 @@ class TestRemoteDispatch : public QObject {
 private slots:
     void dispatch_data();
     void dispatch();
+    void valueRule_data();
+    void valueRule();
     void bundles_data();
     void bundles();
     void addressAndPatternFaults_data();
@@ -104,9 +106,6 @@ void TestRemoteDispatch::dispatch_data() {
 
     QTest::newRow("lamp on") << intMessage(lamp6, 1) << "now: " + QString(lamp6) + "=1";
     QTest::newRow("lamp off") << intMessage(lamp6, 0) << "now: " + QString(lamp6) + "=0";
-    QTest::newRow("lamp 2") << intMessage(lamp6, 2) << range;
-    QTest::newRow("lamp -1") << intMessage(lamp6, -1) << range;
-    QTest::newRow("lamp given a float") << floatMessage(lamp6, 1) << wrong;
     QTest::newRow("lamp without argument") << message(lamp6) << wrong;
     QTest::newRow("lamp with two arguments") << message(lamp6, ",ii", int32(1) + int32(1)) << wrong;
     QTest::newRow("lever la315") << intMessage(lever6, 7) << "now: " + QString(lever6) + "=7";
@@ -123,7 +122,6 @@ void TestRemoteDispatch::dispatch_data() {
         << floatMessage(knob6, std::numeric_limits<float>::quiet_NaN()) << range;
     QTest::newRow("knob infinite")
         << floatMessage(knob6, std::numeric_limits<float>::infinity()) << range;
-    QTest::newRow("knob given an int") << intMessage(knob6, 1) << wrong;
     QTest::newRow("show a panel") << intMessage("/kelvor/panel/3/show", 1)
                                   << "now: /kelvor/panel/3/show=1";
     QTest::newRow("panel 0") << intMessage("/kelvor/panel/0/show", 1) << noPanel;
@@ -166,6 +164,92 @@ void TestRemoteDispatch::dispatch() {
     QFETCH(QString, expected);
     const ConsoleAddresses console;
     QCOMPARE(describe(console, console.translate(packet)), expected);
+}
+
+void TestRemoteDispatch::valueRule_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QString>("expected");
+    const QString wrong = QStringLiteral("fault: wrong argument types or count");
+    const QString range = QStringLiteral("fault: value out of range");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    auto to = [](const QByteArray& address, const QString& value) {
+        return "now: " + QString(address) + "=" + value;
+    };
+    const QByteArray onOffTargets[] = {lamp6, "/kelvor/panel/3/SmallSwitch1",
+                                       "/kelvor/panel/2/show", "/kelvor/lights", "/kelvor/hum"};
+    for (const QByteArray& target : onOffTargets) {
+        auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow((target + ": " + name).constData());
+        };
+        row("i 0 off") << intMessage(target, 0) << to(target, "0");
+        row("i 2 on") << intMessage(target, 2) << to(target, "1");
+        row("i -1 on") << intMessage(target, -1) << to(target, "1");
+        row("h 0 off") << message(target, ",h", int64(0)) << to(target, "0");
+        row("h 2^40 on") << message(target, ",h", int64(1LL << 40)) << to(target, "1");
+        row("f 1.0 on") << floatMessage(target, 1) << to(target, "1");
+        row("f 0.5 on") << floatMessage(target, 0.5f) << to(target, "1");
+        row("f 0.49 off") << floatMessage(target, 0.49f) << to(target, "0");
+        row("f -3 off") << floatMessage(target, -3) << to(target, "0");
+        row("f NaN refused") << floatMessage(target, float(nan)) << range;
+        row("f infinity refused") << floatMessage(target, float(infinity)) << range;
+        row("d 1.0 on") << message(target, ",d", float64(1)) << to(target, "1");
+        row("d 0.25 off") << message(target, ",d", float64(0.25)) << to(target, "0");
+        row("d NaN refused") << message(target, ",d", float64(nan)) << range;
+        row("T on") << message(target, ",T") << to(target, "1");
+        row("F off") << message(target, ",F") << to(target, "0");
+        row("s on") << stringMessage(target, "on") << to(target, "1");
+        row("s OFF") << stringMessage(target, "OFF") << to(target, "0");
+        row("s True") << stringMessage(target, "True") << to(target, "1");
+        row("s 0") << stringMessage(target, "0") << to(target, "0");
+        row("S false") << message(target, ",S", string("false")) << to(target, "0");
+        row("s maybe refused") << stringMessage(target, "maybe") << range;
+        row("s empty refused") << stringMessage(target, "") << range;
+        row("blob refused") << message(target, ",b", int32(0)) << wrong;
+        row("T T refused") << message(target, ",TT") << wrong;
+    }
+    QTest::newRow("lamps: f 0.0 every lamp off")
+        << floatMessage("/kelvor/lamps", 0)
+        << "now: /kelvor/panel/1/YellowLight1=0, /kelvor/panel/3/YellowLight4=0, " +
+               QString(lamp6) + "=0";
+
+    QTest::newRow("lever: i 7") << intMessage(lever6, 7) << to(lever6, "7");
+    QTest::newRow("lever: h 2") << message(lever6, ",h", int64(2)) << to(lever6, "2");
+    QTest::newRow("lever: f 3.0") << floatMessage(lever6, 3) << to(lever6, "3");
+    QTest::newRow("lever: d 7.0") << message(lever6, ",d", float64(7)) << to(lever6, "7");
+    QTest::newRow("lever: f 0.0") << floatMessage(lever6, 0) << to(lever6, "0");
+    QTest::newRow("lever: f 2.5 is no angle") << floatMessage(lever6, 2.5f) << range;
+    QTest::newRow("lever: f 7.0001") << message(lever6, ",d", float64(7.0001)) << range;
+    QTest::newRow("lever: f -1") << floatMessage(lever6, -1) << range;
+    QTest::newRow("lever: h 2^32+3") << message(lever6, ",h", int64((1LL << 32) + 3)) << range;
+    QTest::newRow("lever: f NaN") << floatMessage(lever6, float(nan)) << range;
+    QTest::newRow("lever: T") << message(lever6, ",T") << wrong;
+    QTest::newRow("lever: s 3") << stringMessage(lever6, "3") << wrong;
+
+    QTest::newRow("knob: d 0.25") << message(knob6, ",d", float64(0.25)) << to(knob6, "0.25");
+    QTest::newRow("knob: i 1") << intMessage(knob6, 1) << to(knob6, "1");
+    QTest::newRow("knob: i 0") << intMessage(knob6, 0) << to(knob6, "0");
+    QTest::newRow("knob: h 1") << message(knob6, ",h", int64(1)) << to(knob6, "1");
+    QTest::newRow("knob: i 2") << intMessage(knob6, 2) << range;
+    QTest::newRow("knob: d infinity") << message(knob6, ",d", float64(infinity)) << range;
+    QTest::newRow("knob: d NaN") << message(knob6, ",d", float64(nan)) << range;
+    QTest::newRow("knob: T") << message(knob6, ",T") << wrong;
+    QTest::newRow("knob: s 0.5") << stringMessage(knob6, "0.5") << wrong;
+
+    QTest::newRow("circles: s CW,CCW")
+        << stringMessage("/kelvor/circles", "CW,CCW") << "now: /kelvor/circles=2";
+    QTest::newRow("circles: S Ccw,Cw")
+        << message("/kelvor/circles", ",S", string("Ccw,Cw")) << "now: /kelvor/circles=3";
+    QTest::newRow("circles: S off")
+        << message("/kelvor/circles", ",S", string("off")) << "now: /kelvor/circles=4";
+    QTest::newRow("circles: s cw, ccw with a space")
+        << stringMessage("/kelvor/circles", "cw, ccw") << range;
+    QTest::newRow("circles: f 0") << floatMessage("/kelvor/circles", 0) << wrong;
+    QTest::newRow("state: T") << message("/kelvor/state", ",T") << wrong;
+}
+
+void TestRemoteDispatch::valueRule() {
+    dispatch();
 }
 
 void TestRemoteDispatch::bundles_data() {
@@ -238,11 +322,32 @@ void TestRemoteDispatch::addressAndPatternFaults_data() {
     QTest::newRow("a pattern naming nothing on a panel")
         << intMessage("/kelvor/panel/*/Nothing*", 1) << "fault: no such control";
     QTest::newRow("controls that take other values refuse all")
-        << intMessage("/kelvor/panel/6/*", 1) << "fault: wrong argument types or count";
+        << stringMessage("/kelvor/panel/6/*", "on") << "fault: wrong argument types or count";
+    // A brace list padded to the limit of 256 characters, and one character past it.
+    const QByteArray braces = "/kelvor/panel/6/{,YellowLight_TopLeft}";
+    const QByteArray longest =
+        "/kelvor/panel/6/{" + QByteArray(256 - braces.size(), 'x') + ",YellowLight_TopLeft}";
+    QTest::newRow("pattern of 256 characters")
+        << intMessage(longest, 1) << "now: " + QString(lamp6) + "=1";
+    QTest::newRow("pattern of 257 characters")
+        << intMessage("/kelvor/panel/6/{x" + longest.mid(17), 1) << "fault: unknown address";
     QTest::newRow("too many stars")
         << intMessage("/kelvor/panel/6/*a*a*a*a*a*a*a*a*a*", 1) << "fault: unknown address";
-    QTest::newRow("unclosed bracket names nothing")
-        << intMessage("/kelvor/panel/6/[Yellow", 1) << "fault: no such control";
+    const QString malformed = QStringLiteral("fault: malformed packet");
+    QTest::newRow("bracket left open") << intMessage("/kelvor/panel/6/[Yellow", 1) << malformed;
+    QTest::newRow("part ending in [!")
+        << intMessage("/kelvor/panel/6/YellowLight_TopLe[!", 1) << malformed;
+    QTest::newRow("[! alone") << intMessage("/kelvor/panel/6/[!", 1) << malformed;
+    QTest::newRow("brace left open")
+        << intMessage("/kelvor/panel/6/{YellowLight_TopLeft", 1) << malformed;
+    QTest::newRow("bracket closed only in the next part")
+        << intMessage("/kelvor/panel/[6/]show", 1) << malformed;
+    QTest::newRow("brace holding an open bracket")
+        << intMessage("/kelvor/panel/6/{Yellow[,Lever_Left}", 1) << malformed;
+    QTest::newRow("negated set closed") << intMessage("/kelvor/panel/6/YellowLight_TopLef[!a]", 1)
+                                        << "now: " + QString(lamp6) + "=1";
+    QTest::newRow("a closing bracket alone is a character")
+        << intMessage("/kelvor/panel/6/YellowLight]?", 1) << "fault: no such control";
 }
 
 void TestRemoteDispatch::addressAndPatternFaults() {
