@@ -97,7 +97,7 @@ RemoteFault OscAddresses::whyNothing(const std::string& address) const {
     const std::string& number = parts[2];
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), panel);
     const bool isNumber = error == std::errc() && end == number.data() + number.size();
-    if (isNumber && (panel < 1 || panel > Panels))
+    if (isNumber && (panel < 1 || panel > PanelCount))
         return {RemoteProblem::NoSuchPanel, address};
     if (!isNumber && !isPattern(number))
         return {RemoteProblem::NoSuchPanel, address};
