@@ -162,6 +162,10 @@ void TForm::SetWindowState(TWindowState state) {
     }
 }
 
+void TForm::SendToBack() {
+    m_window->lower();
+}
+
 void TForm::SetScreen(QScreen* screen) {
     m_window->setScreen(screen);
 }
@@ -233,6 +237,12 @@ void TForm::VisibleChanged() {
     m_window->setVisible(Visible());
     if (!Visible())
         windowHidden();
+}
+
+QRect TForm::FrameRect() const {
+    // Until the window manager has told its frame's size, Qt knows only where the frame
+    // begins: the client area is in it all the same.
+    return m_window->frameGeometry().united(m_window->geometry());
 }
 
 void TForm::Show() {

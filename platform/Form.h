@@ -100,6 +100,8 @@ public:
 
     // Visible and brought to the front, activated.
     void Show() override;
+    // Puts the window under the program's other windows.
+    void SendToBack();
     void Hide() override;
     // Asks OnCloseQuery; if allowed raises OnClose and hides the form, or ends the program
     // for the main form.
@@ -139,6 +141,9 @@ public:
     TCloseEvent OnClose;
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
+
+    // The window's place with the window manager's frame round it, as far as it is known.
+    QRect FrameRect() const;
 
     // A key pressed or released in another window of the program that stands for this form
     // (the console view): handled as in the form's own window. Whether the form took it.

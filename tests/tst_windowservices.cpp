@@ -3,7 +3,7 @@
 // controls, and the pointer hidden while idle over chosen windows.
 #include "platform/Application.h"
 #include "platform/Form.h"
-#include "platform/ShortCut.h"
+#include "platform/InputWatch.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -43,3 +43,19 @@ private:
     class Filter;
     std::unique_ptr<Filter> m_filter;
 };
+
+// Tells when one of the windows it watches takes the keyboard focus, once the focus is there.
+class TFocusWatch {
+public:
+    explicit TFocusWatch(std::function<void()> handler);
+    ~TFocusWatch();
+    TFocusWatch(const TFocusWatch&) = delete;
+    TFocusWatch& operator=(const TFocusWatch&) = delete;
+
+    void Watch(TForm* form);
+    void Watch(const TPictureWindow& window);
+
+private:
+    class Filter;
+    std::unique_ptr<Filter> m_filter;
+};

@@ -1,4 +1,4 @@
-#include "platform/ShortCut.h"
+#include "platform/InputWatch.h"
 
 #include "platform/Application.h"
 #include "platform/Form.h"
@@ -130,5 +130,40 @@ void TIdlePointer::Watch(TForm* form) {
 }
 
 void TIdlePointer::Watch(const TPictureWindow& window) {
+    m_filter->m_windows.add(window.Widget());
+}
+
+class TFocusWatch::Filter : public QObject {
+public:
+    explicit Filter(std::function<void()> handler) : m_handler(std::move(handler)) {
+        qApp->installEventFilter(this);
+    }
+    ~Filter() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && qobject_cast<QWindow*>(watched) &&
+            m_windows.contains(watched)) {
+            QMetaObject::invokeMethod(
+                this, [this] { Guard(m_handler); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    WindowSet m_windows;
+
+private:
+    std::function<void()> m_handler;
+};
+
+TFocusWatch::TFocusWatch(std::function<void()> handler)
+    : m_filter(std::make_unique<Filter>(std::move(handler))) {}
+
+TFocusWatch::~TFocusWatch() = default;
+
+void TFocusWatch::Watch(TForm* form) {
+    m_filter->m_windows.add(form->Window());
+}
+
+void TFocusWatch::Watch(const TPictureWindow& window) {
     m_filter->m_windows.add(window.Widget());
 }
