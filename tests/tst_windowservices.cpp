@@ -1,6 +1,7 @@
 // What the platform offers the rooms above it in place of Qt's windows: a form full screen on a
 // chosen screen, the news that a form is shown, a key heard in chosen windows before their
-// controls, and the pointer hidden while idle over chosen windows.
+// controls, the news that one of chosen windows took the focus, and the pointer hidden while idle
+// over chosen windows.
 #include "platform/Application.h"
 #include "platform/Form.h"
 #include "platform/InputWatch.h"
@@ -118,6 +119,20 @@ private slots:
         TApplicationShortCut shortCut(Qt::CTRL | Qt::Key_Q, [&] { ++calls; });
         QTest::keyPress(nativeOf(form.get()), Qt::Key_Q, Qt::ControlModifier);
         QTRY_COMPARE(calls, 1);
+    }
+
+    void focusIsToldForTheWatchedWindowsOnly() {
+        const auto watched = shownForm(20);
+        const auto other = shownForm(200);
+        int told = 0;
+        TFocusWatch focus([&] { ++told; });
+        focus.Watch(watched.get());
+        other->Window()->activateWindow();
+        QTRY_VERIFY(other->Window()->isActiveWindow());
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 0);
+        watched->Window()->activateWindow();
+        QTRY_COMPARE(told, 1);
     }
 
     void idlePointerHidesOverTheWatchedWindowsAndComesBackAtAnyMove() {
