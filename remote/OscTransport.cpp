@@ -106,10 +106,13 @@ void OscTransport::receive(const QByteArray& packet, const QHostAddress& from, q
     if (requests.fault)
         return m_log.report(*requests.fault);
     std::vector<RemoteCore::Group> groups;
-    for (OscTimedChanges& group : requests.groups)
+    bool timed = false;
+    for (OscTimedChanges& group : requests.groups) {
+        timed = timed || group.timeTag != OscImmediately;
         groups.push_back({OscTimeTagToUnixMs(group.timeTag), std::move(group.changes)});
+    }
     // The sockets live as long as the transport, and with them every answer that waits.
-    StateRequest sender{senderKey(from, port),
+    StateRequest sender{senderKey(from, port), timed ? from.toString().toStdString() : "",
                         [this, from, port, socket](const std::vector<TargetReading>& state) {
                             send(packetOf(state, OscFraming::AlwaysBundle), from, port, socket);
                         }};

@@ -113,7 +113,7 @@ private slots:
     void floodAppliesTheLastValueOncePerFrame();
     void laterMessagesOverrideEarlierOnesInArrivalOrder();
     void bundleWaitsForItsTimeTag();
-    void bundleRefusedWholeWhenTheWaitingIsFull();
+    void bundleRefusedWholeWhenTheSendersShareIsFull();
     void everyChangeIsToldWhateverItsCause();
     void randomLightTickIsOneBundle();
     void stateIsAnsweredToTheSender();
@@ -349,25 +349,32 @@ void TestRemoteControl::bundleWaitsForItsTimeTag() {
     QVERIFY(m_lines.front().contains(QStringLiteral("out of range")));
 }
 
-void TestRemoteControl::bundleRefusedWholeWhenTheWaitingIsFull() {
+void TestRemoteControl::bundleRefusedWholeWhenTheSendersShareIsFull() {
     auto* lamp = control<TYellowLight>(1, "YellowLight4");
     auto* lever = control<TLever>(2, "Lever1");
+    auto* othersLamp = control<TYellowLight>(4, "YellowLight6");
     const QByteArray later = intMessage("/kelvor/panel/1/YellowLight5", 1);
-    for (int i = 0; i < 1024; ++i)
+    // A quarter of the 1024 bundles the console keeps waiting: this sender's share.
+    for (int i = 0; i < 256; ++i)
         send(bundle(timeTag(m_now + 3600 * 1000), {later}));
     QVERIFY(m_lines.isEmpty());
     // An immediate lamp with a nested timed lever: neither, as the lever has no room.
     send(bundle(OscImmediately,
                 {intMessage("/kelvor/panel/1/YellowLight4", 1),
                  bundle(timeTag(m_now + 1000), {intMessage("/kelvor/panel/2/Lever1", 3)})}));
+    // Another address still has its share.
+    m_remote->receive(
+        bundle(timeTag(m_now + 1000), {intMessage("/kelvor/panel/4/YellowLight6", 1)}),
+        QHostAddress(QStringLiteral("127.0.0.2")), 9);
     sync();
     m_now += 1000;
     m_remote->runDue();
-    sync();
+    QTRY_COMPARE(othersLamp->LightSwitch(), bulbOn);
     QCOMPARE(lamp->LightSwitch(), bulbOff);
     QCOMPARE(lever->Angle(), la180);
     QCOMPARE(m_lines.size(), 1);
-    QVERIFY2(m_lines.front().contains(QStringLiteral("more waiting than the console keeps")),
+    QVERIFY2(m_lines.front().contains(QStringLiteral("more waiting than the console keeps")) &&
+                 m_lines.front().contains(QStringLiteral("from 127.0.0.1")),
              qPrintable(m_lines.front()));
 }
 

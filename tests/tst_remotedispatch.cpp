@@ -96,6 +96,8 @@ private slots:
     void pendingKeepsLatestInOrderOfLastArrival();
     void pendingStaysOneEntryPerKeyUnderAFlood();
     void scheduleTakesAPacketWholeOrNotAtAll();
+    void scheduleBoundedInBytesWithASharePerSender();
+    void scheduleKeepsTheLastChangeOfEachTarget();
     void stateRequestsOnePerSenderApartFromChanges();
     void problemLinesAtMostOncePerSecondPerKindAndAddress();
     void problemLinesCappedInAllWhateverTheAddress();
@@ -454,7 +456,7 @@ void TestRemoteDispatch::pendingStaysOneEntryPerKeyUnderAFlood() {
 }
 
 void TestRemoteDispatch::scheduleTakesAPacketWholeOrNotAtAll() {
-    ChangeSchedule schedule(3);
+    ChangeSchedule schedule({.entries = 3, .shareDivisor = 1});
     auto entry = [](std::int64_t due, int target) {
         return ChangeSchedule::Entry{due, {{.target = target, .value = 1}}, {}};
     };
@@ -472,18 +474,64 @@ void TestRemoteDispatch::scheduleTakesAPacketWholeOrNotAtAll() {
     QCOMPARE(schedule.nextDue(), std::optional<std::int64_t>(300));
 }
 
+void TestRemoteDispatch::scheduleBoundedInBytesWithASharePerSender() {
+    // A thousand targets at one time, from a sender's address.
+    auto entry = [](const char* origin, int targets) {
+        ChangeSchedule::Entry e{
+            3600000, {}, {.sender = std::string(origin) + " 9", .origin = origin}};
+        for (int target = 0; target < targets; ++target)
+            e.changes.push_back({.target = target, .value = 1});
+        return e;
+    };
+    const std::size_t big = ChangeSchedule::cost(entry("a", 1000));
+    ChangeSchedule schedule({.entries = 100, .bytes = 4 * big + big / 2, .shareDivisor = 4});
+    QVERIFY(schedule.add({entry("a", 1000)}));
+    // A second from the same address passes its share, whatever the port; others still fit.
+    QVERIFY(!schedule.add({entry("a", 1000)}));
+    QVERIFY(schedule.add({entry("b", 1000)}));
+    QVERIFY(schedule.add({entry("c", 1000)}));
+    QVERIFY(schedule.add({entry("d", 1000)}));
+    // The whole is full in bytes, though a fifth address has its share left.
+    QVERIFY(!schedule.add({entry("e", 1000)}));
+    QVERIFY(schedule.add({entry("e", 10)}));
+    QVERIFY(schedule.bytes() <= 4 * big + big / 2);
+    // A quarter of the entries for each address too.
+    for (int i = 0; i < 24; ++i)
+        QVERIFY2(schedule.add({entry("f", 1)}), qPrintable(QString::number(i)));
+    QVERIFY(schedule.add({entry("f", 1), entry("f", 1)}) == false);
+    QVERIFY(schedule.add({entry("f", 1)}));
+    QVERIFY(!schedule.add({entry("f", 1)}));
+    // What fell due leaves its sender's share free again.
+    QCOMPARE(schedule.takeDue(3600000).size(), std::size_t(30));
+    QCOMPARE(schedule.bytes(), std::size_t(0));
+    QVERIFY(schedule.add({entry("a", 1000)}));
+}
+
+void TestRemoteDispatch::scheduleKeepsTheLastChangeOfEachTarget() {
+    ChangeSchedule schedule;
+    ChangeSchedule::Entry flood{100, {}, {}};
+    // As "/kelvor/lamps 1" said ten thousand times in one bundle.
+    for (int i = 0; i < 10000; ++i)
+        flood.changes.push_back({.target = i % 3, .value = static_cast<float>(i)});
+    QVERIFY(schedule.add({flood}));
+    const std::vector<ChangeSchedule::Entry> due = schedule.takeDue(100);
+    const std::vector<TargetChange> expected{
+        {.target = 1, .value = 9997}, {.target = 2, .value = 9998}, {.target = 0, .value = 9999}};
+    QCOMPARE(due.front().changes, expected);
+}
+
 void TestRemoteDispatch::stateRequestsOnePerSenderApartFromChanges() {
     StateRequests requests(2);
-    QVERIFY(requests.put({"a", {}}));
-    QVERIFY(requests.put({"b", {}}));
-    QVERIFY(requests.put({"a", {}}));
-    QVERIFY(!requests.put({"c", {}}));
+    QVERIFY(requests.put({.sender = "a"}));
+    QVERIFY(requests.put({.sender = "b"}));
+    QVERIFY(requests.put({.sender = "a"}));
+    QVERIFY(!requests.put({.sender = "c"}));
     const std::vector<StateRequest> taken = requests.take();
     QCOMPARE(taken.size(), std::size_t(2));
     QCOMPARE(taken[0].sender, std::string("a"));
     QCOMPARE(taken[1].sender, std::string("b"));
     QVERIFY(requests.empty());
-    QVERIFY(requests.put({"c", {}}));
+    QVERIFY(requests.put({.sender = "c"}));
 }
 
 void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKindAndAddress() {
