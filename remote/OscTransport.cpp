@@ -3,12 +3,14 @@
 #include "remote/OscTranslate.h"
 #include "remote/RemoteCore.h"
 
+#include <QElapsedTimer>
 #include <QUdpSocket>
 
 namespace {
 
-// Datagrams read in one go before the window gets its turn.
-constexpr int ReadBatch = 256;
+// Time spent reading and translating in one turn of the event loop before the window gets its
+// turn: a datagram may hold a few or thousands of messages, so the budget is time, not a count.
+constexpr qint64 ReadBudgetNs = 4'000'000;
 constexpr int ReceiveBuffer = 8 * 1024 * 1024;
 
 // A reading in the type each kind has always been told in: whole numbers as int32, a knob's
@@ -85,10 +87,13 @@ int OscTransport::receiveBufferSize() const {
     return m_sockets.front()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 
-// A batch at a time: what is left is read on the next turn of the event loop, after the
-// window's own events.
+// As much as the turn's budget allows, one datagram at least: what is left is read on the next
+// turn of the event loop, after the window's own events, and what the system's buffer cannot
+// hold meanwhile is dropped there, as UDP allows.
 void OscTransport::readPending(QUdpSocket* socket) {
-    for (int i = 0; i < ReadBatch && socket->hasPendingDatagrams(); ++i) {
+    QElapsedTimer turn;
+    turn.start();
+    while (socket->hasPendingDatagrams() && turn.nsecsElapsed() < ReadBudgetNs) {
         QHostAddress host;
         quint16 port = 0;
         const qint64 size = socket->readDatagram(m_buffer.data(), m_buffer.size(), &host, &port);

@@ -118,6 +118,7 @@ private slots:
     void randomLightTickIsOneBundle();
     void stateIsAnsweredToTheSender();
     void failedRepliesAreNamedAndTheConsoleGoesOn();
+    void heavyPacketsLeaveTheWindowItsTurns();
     void listeningFailsWithOneLine_data();
     void listeningFailsWithOneLine();
 
@@ -472,6 +473,38 @@ void TestRemoteControl::failedRepliesAreNamedAndTheConsoleGoesOn() {
     QVERIFY2(m_lines.front().contains(QStringLiteral("reply not sent: to 127.0.0.1 port 0")),
              qPrintable(m_lines.front()));
     QVERIFY(m_program->errors().isEmpty());
+}
+
+// Datagrams of thousands of messages each: between two of them the window's own events run,
+// however many wait.
+void TestRemoteControl::heavyPacketsLeaveTheWindowItsTurns() {
+    RemoteOptions options;
+    options.listen = true;
+    RemoteControl remote(options, AllPanels(), m_launcher.hooks(),
+                         ProblemLog([](const std::string&) {}));
+    QString error;
+    QVERIFY2(remote.open(&error), qPrintable(error));
+    QList<QByteArray> lamps;
+    for (int i = 0; i < 2000; ++i)
+        lamps << intMessage("/kelvor/lamps", i % 2);
+    const QByteArray heavy = bundle(OscImmediately, lamps);
+    QVERIFY(heavy.size() > 50000);
+    QUdpSocket sender;
+    constexpr int Sent = 4;
+    for (int i = 0; i < Sent; ++i)
+        QCOMPARE(sender.writeDatagram(heavy, QHostAddress::LocalHost, remote.port()), heavy.size());
+    // What the window saw taken at each of its turns.
+    QSet<std::uint64_t> seen;
+    QTimer turns;
+    turns.setInterval(0);
+    connect(&turns, &QTimer::timeout, this, [&] { seen << remote.packetsTaken(); });
+    turns.start();
+    QTRY_COMPARE(remote.packetsTaken(), std::uint64_t(Sent));
+    turns.stop();
+    bool between = false;
+    for (std::uint64_t taken : seen)
+        between = between || (taken > 0 && taken < Sent);
+    QVERIFY2(between, "every datagram was read in one turn of the event loop");
 }
 
 void TestRemoteControl::listeningFailsWithOneLine_data() {
