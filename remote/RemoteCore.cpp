@@ -64,7 +64,7 @@ void RemoteCore::changed(int target) {
 void RemoteCore::enqueue(const std::vector<TargetChange>& changes, const StateRequest& from) {
     for (const TargetChange& change : changes) {
         if (m_table.target(change.target).kind != TargetKind::State)
-            m_pending.put(static_cast<std::uint64_t>(change.target), change);
+            m_pending.put(change);
         else if (!m_stateRequests.put(from))
             m_log.report({RemoteProblem::Overloaded, "state requests from too many senders"});
     }

@@ -432,10 +432,10 @@ void TestRemoteDispatch::knobPositionRoundTripsEveryPlace() {
 
 void TestRemoteDispatch::pendingKeepsLatestInOrderOfLastArrival() {
     PendingChanges pending;
-    pending.put(1, {.target = 1, .value = 1});
-    pending.put(2, {.target = 2, .value = 1});
-    pending.put(3, {.target = 3, .value = 5});
-    pending.put(1, {.target = 1, .value = 0});
+    pending.put({.target = 1, .value = 1});
+    pending.put({.target = 2, .value = 1});
+    pending.put({.target = 3, .value = 5});
+    pending.put({.target = 1, .value = 0});
     const std::vector<TargetChange> expected{
         {.target = 2, .value = 1}, {.target = 3, .value = 5}, {.target = 1, .value = 0}};
     QCOMPARE(pending.take(), expected);
@@ -446,7 +446,7 @@ void TestRemoteDispatch::pendingKeepsLatestInOrderOfLastArrival() {
 void TestRemoteDispatch::pendingStaysOneEntryPerKeyUnderAFlood() {
     PendingChanges pending;
     for (int i = 0; i < 100000; ++i)
-        pending.put(i % 3, {.target = i % 3, .value = static_cast<float>(i)});
+        pending.put({.target = i % 3, .value = static_cast<float>(i)});
     QCOMPARE(pending.size(), std::size_t(3));
     // The last three puts are 99997 (key 1), 99998 (key 2) and 99999 (key 0).
     const std::vector<TargetChange> expected{{.target = 1, .value = 99997},
