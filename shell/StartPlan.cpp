@@ -64,6 +64,13 @@ const std::vector<ProgramOption>& programOptions() {
         {{"osc-reply"},
          "HOST:PORT",
          "send every change of the console to HOST:PORT as OSC (repeatable)"},
+        {{"web"},
+         "[ADDRESS:]PORT",
+         "serve the live console to a web browser on this TCP port, on the loopback "
+         "interface unless an address is given; prints the address to open, with its token"},
+        {{"web-token-file"},
+         "FILE",
+         "keep the --web token in FILE: read when it exists, else made with a new one"},
         {{"view"},
          {},
          "the whole console in one window, the six panels round the hexagon; "
@@ -72,9 +79,7 @@ const std::vector<ProgramOption>& programOptions() {
          "ID",
          "draw the console into this X window, as a screen saver: lights and "
          "circles running, no other window, no sound"},
-        {{"root"},
-         {},
-         "the same into the window XSCREENSAVER_WINDOW names, else the root window"},
+        {{"root"}, {}, "the same into the window XSCREENSAVER_WINDOW names, else the root window"},
     };
     return options;
 }
@@ -87,6 +92,7 @@ const char* const examples[] = {
     "kelvor-console --show 3 --hum-file /usr/share/sounds/hum.wav",
     "kelvor-console --show 6 --osc 9000 --osc-reply 127.0.0.1:9001",
     "kelvor-console --view --lights --circles cw,ccw",
+    "kelvor-console --show all --web 8080",
 };
 
 constexpr int descriptionColumn = 23;
@@ -266,6 +272,19 @@ QString readOscReply(const QString& value, StartPlan& plan) {
     return problem;
 }
 
+QString readWeb(const QString& value, StartPlan& plan) {
+    QString problem;
+    plan.web = endpoint(value, false, true, &problem);
+    return problem;
+}
+
+QString readWebTokenFile(const QString& value, StartPlan& plan) {
+    if (value.isEmpty())
+        return QStringLiteral("the file name is empty");
+    plan.webTokenFile = value;
+    return {};
+}
+
 QString readWindowId(const QString& value, StartPlan& plan) {
     static const QRegularExpression form(QStringLiteral("^(0[xX][0-9A-Fa-f]{1,8}|[0-9]{1,10})$"));
     bool ok = false;
@@ -278,10 +297,16 @@ QString readWindowId(const QString& value, StartPlan& plan) {
 
 const std::vector<std::pair<QString, ValueReader>>& valueReaders() {
     static const std::vector<std::pair<QString, ValueReader>> readers = {
-        {QStringLiteral("show"), readShow},          {QStringLiteral("arrange"), readArrange},
-        {QStringLiteral("screen"), readScreen},      {QStringLiteral("circles"), readCircles},
-        {QStringLiteral("hum-file"), readHumFile},   {QStringLiteral("osc"), readOsc},
-        {QStringLiteral("osc-reply"), readOscReply}, {QStringLiteral("window-id"), readWindowId},
+        {QStringLiteral("show"), readShow},
+        {QStringLiteral("arrange"), readArrange},
+        {QStringLiteral("screen"), readScreen},
+        {QStringLiteral("circles"), readCircles},
+        {QStringLiteral("hum-file"), readHumFile},
+        {QStringLiteral("osc"), readOsc},
+        {QStringLiteral("osc-reply"), readOscReply},
+        {QStringLiteral("window-id"), readWindowId},
+        {QStringLiteral("web"), readWeb},
+        {QStringLiteral("web-token-file"), readWebTokenFile},
     };
     return readers;
 }
@@ -395,5 +420,7 @@ StartPlanOutcome ParseStartPlan(const QStringList& arguments) {
     if (parser.isSet(QStringLiteral("above")) && parser.isSet(QStringLiteral("below")))
         return refuse(QStringLiteral("--above and --below exclude each other"));
     readFlags(parser, plan);
+    if (!plan.webTokenFile.isEmpty() && !plan.web)
+        return refuse(QStringLiteral("--web-token-file needs --web"));
     return {StartPlanOutcome::Action::Run, plan, {}};
 }

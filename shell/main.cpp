@@ -8,6 +8,7 @@
 #include "shell/StartPlan.h"
 #include "shell/StartUp.h"
 #include "shell/ViewWiring.h"
+#include "shell/WebWiring.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -98,6 +99,10 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<RemoteControl> remote = StartRemoteControl(plan, &remoteProblem);
     if (!remoteProblem.isEmpty())
         return refuse(remoteProblem);
+    WebWiring webWiring;
+    QString webProblem;
+    if (!webWiring.Start(plan, &webProblem))
+        return refuse(webProblem);
     viewWiring.Prepare();
     Application->Run();
     startUp.Finish();
