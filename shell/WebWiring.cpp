@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QLoggingCategory>
 #include <QUrl>
 #include <cstdio>
 
@@ -45,6 +46,8 @@ bool WebWiring::Start(const StartPlan& plan, QString* problem) {
         *problem = QStringLiteral("--web: no such address '%1'").arg(plan.web->host);
         return false;
     }
+    // Qt's server warns of each refused socket: a stranger could fill the log with them.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.warning=false"));
     auto server = std::make_unique<WebServer>(token);
     if (!server->Listen(address, plan.web->port, problem))
         return false;
