@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libsndfile1-dev libpulse-dev libxcb1-dev libcups2-dev
     # show control speaks OSC through liblo; the pointer checks of the stage read XFixes
     liblo-dev libxfixes-dev
+    # the operator's browser tab: Qt's HTTP server and WebSockets
+    qt6-httpserver-dev qt6-websockets-dev
     # the sanitizer build and fuzzing: clang with the libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev
     # the test builds link with lld
@@ -28,6 +30,8 @@ packages=(
     xfwm4 mutter liblo-tools
     # a Wayland desktop: Qt's Wayland plug-in, and a compositor that runs without a screen
     qt6-wayland weston
+    # the browser suite: Chromium without a screen, driven over its DevTools protocol
+    chromium
 )
 
 missing=()
