@@ -109,6 +109,12 @@ public:
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
 
+    // A key pressed or released in another window of the program that stands for this form
+    // (the console view): handled as in the form's own window. Whether the form took it.
+    bool KeyFromElsewhere(bool press, int qtKey, Qt::KeyboardModifiers modifiers) {
+        return windowKey(press, qtKey, modifiers);
+    }
+
     void SetVisible(bool visible) override;
     // Raises OnDestroy while the form is still whole: its owner calls this before deleting it.
     void BeforeDestruction() override;

@@ -1,6 +1,6 @@
 #include "remote/PendingChanges.h"
 
-void PendingChanges::put(std::uint64_t key, const OscChange& change) {
+void PendingChanges::put(std::uint64_t key, const TargetChange& change) {
     const std::uint64_t arrival = m_nextArrival++;
     auto [it, added] = m_byKey.try_emplace(key, Entry{arrival, change});
     if (!added) {
@@ -10,8 +10,8 @@ void PendingChanges::put(std::uint64_t key, const OscChange& change) {
     m_keyByArrival.emplace(arrival, key);
 }
 
-std::vector<OscChange> PendingChanges::take() {
-    std::vector<OscChange> changes;
+std::vector<TargetChange> PendingChanges::take() {
+    std::vector<TargetChange> changes;
     changes.reserve(m_keyByArrival.size());
     for (const auto& [arrival, key] : m_keyByArrival)
         changes.push_back(m_byKey.at(key).change);

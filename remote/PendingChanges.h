@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/OscDispatch.h"
+#include "remote/RemoteTarget.h"
 
 #include <cstdint>
 #include <map>
@@ -11,16 +11,16 @@
 // each key last arrived. However many messages come, it holds one entry per key.
 class PendingChanges {
 public:
-    void put(std::uint64_t key, const OscChange& change);
+    void put(std::uint64_t key, const TargetChange& change);
     bool empty() const { return m_byKey.empty(); }
     std::size_t size() const { return m_byKey.size(); }
     // Every waiting change, oldest last arrival first; leaves nothing behind.
-    std::vector<OscChange> take();
+    std::vector<TargetChange> take();
 
 private:
     struct Entry {
         std::uint64_t arrival;
-        OscChange change;
+        TargetChange change;
     };
     std::unordered_map<std::uint64_t, Entry> m_byKey;
     std::map<std::uint64_t, std::uint64_t> m_keyByArrival;

@@ -43,7 +43,7 @@ ProblemLog::ProblemLog(Sink sink, Clock clock)
         m_clock = monotonicMs;
 }
 
-void ProblemLog::report(const OscFault& fault) {
+void ProblemLog::report(const RemoteFault& fault) {
     Kind& kind = m_kinds[static_cast<int>(fault.problem)];
     const std::int64_t now = m_clock();
     if (kind.written && now - kind.lastLine < Interval) {
@@ -51,7 +51,7 @@ void ProblemLog::report(const OscFault& fault) {
         return;
     }
     std::string line = "kelvor-console: OSC: ";
-    line += OscProblemText(fault.problem);
+    line += RemoteProblemText(fault.problem);
     if (!fault.detail.empty())
         line += ": " + PrintableDetail(fault.detail);
     if (kind.leftOut > 0)

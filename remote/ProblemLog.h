@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/OscFault.h"
+#include "remote/RemoteFault.h"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@ public:
     // By default lines go to standard error and time is the monotonic clock.
     explicit ProblemLog(Sink sink = {}, Clock clock = {});
 
-    void report(const OscFault& fault);
+    void report(const RemoteFault& fault);
 
 private:
     struct Kind {
@@ -27,7 +27,7 @@ private:
     };
     Sink m_sink;
     Clock m_clock;
-    std::array<Kind, OscProblemKinds> m_kinds{};
+    std::array<Kind, RemoteProblemKinds> m_kinds{};
 };
 
 // Text from outside made safe for one line of a terminal: bytes outside printable ASCII shown

@@ -16,7 +16,7 @@ jobs=2
 # nowhere stops both.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 passed=0
 failed=0

@@ -1,8 +1,6 @@
 #include "shell/StageWatch.h"
 
 #include "platform/Form.h"
-#include "platform/Menus.h"
-#include "shell/Main.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,7 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 
-StageWatch::StageWatch() {
+StageWatch::StageWatch(std::function<void()> exit) : m_exit(std::move(exit)) {
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMs);
     connect(&m_idle, &QTimer::timeout, this, &StageWatch::hidePointer);
@@ -27,9 +25,16 @@ void StageWatch::watch(TForm* form) {
     m_forms.push_back(form);
 }
 
+void StageWatch::watchWindow(QWindow* window) {
+    m_windows.emplace_back(window);
+}
+
 bool StageWatch::isWatched(QObject* object) const {
-    return std::any_of(m_forms.begin(), m_forms.end(),
-                       [object](TForm* form) { return form->Window()->windowHandle() == object; });
+    return std::any_of(
+               m_forms.begin(), m_forms.end(),
+               [object](TForm* form) { return form->Window()->windowHandle() == object; }) ||
+           std::any_of(m_windows.begin(), m_windows.end(),
+                       [object](const QPointer<QWindow>& window) { return window == object; });
 }
 
 bool StageWatch::eventFilter(QObject* watched, QEvent* event) {
@@ -45,9 +50,7 @@ bool StageWatch::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress && isWatched(watched)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier) {
-            // The exit question runs a loop of its own: not inside the filter.
-            QMetaObject::invokeMethod(
-                this, [] { MainForm->MenuItem_File_Exit->Click(); }, Qt::QueuedConnection);
+            m_exit();
             return true;
         }
     }

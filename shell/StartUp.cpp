@@ -6,6 +6,7 @@
 #include "shell/Main.h"
 #include "shell/Places.h"
 #include "shell/QuitSignals.h"
+#include "shell/ScreenChoice.h"
 #include "shell/Stage.h"
 
 #include <QGuiApplication>
@@ -17,22 +18,11 @@
 
 namespace {
 
-ScreenArea areaOf(const QScreen* screen) {
-    return {screen->name(), screen->geometry(), screen->availableGeometry()};
-}
-
 void movePanel(int number, QPoint place) {
     PanelByNumber(number)->MoveTo(place.x(), place.y());
 }
 
 constexpr int exposePollMs = 10;
-
-// The launcher goes down before the stage and the panels are up, so that nothing goes down
-// with it.
-void minimiseLauncherKeepingPanels() {
-    TForm::SetMinimizeTakesForms(false);
-    MainForm->SetWindowState(TWindowState::wsMinimized);
-}
 
 // Whether the plan asks for anything once the message loop runs.
 bool hasWork(const StartPlan& plan) {
@@ -43,56 +33,23 @@ bool hasWork(const StartPlan& plan) {
 
 }  // namespace
 
-TMenuItem* TwinCirclesItem(std::uint8_t mode) {
-    TMenuItem* const items[] = {FormPanel4->MenuItem_Popup_Clockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_Clockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_Off};
-    return items[mode];
-}
-
 StartUp::StartUp(const StartPlan& plan) : m_plan(plan) {}
 
 StartUp::~StartUp() = default;
 
-std::vector<ScreenArea> StartUp::Screens() {
-    std::vector<ScreenArea> screens;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        screens.push_back(areaOf(primary));
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != primary)
-            screens.push_back(areaOf(screen));
-    }
-    return screens;
-}
-
-QScreen* StartUp::FindScreen(const QString& name) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->name() == name)
-            return screen;
-    }
-    return nullptr;
-}
-
-QString StartUp::ScreenNames() {
-    QStringList names;
-    for (const ScreenArea& screen : Screens())
-        names << screen.name;
-    return names.join(QStringLiteral(", "));
-}
-
 QScreen* StartUp::targetScreen() const {
-    QScreen* named = m_plan.screen.isEmpty() ? nullptr : FindScreen(m_plan.screen);
-    return named ? named : QGuiApplication::primaryScreen();
+    return ChosenScreen(m_plan.screen);
 }
 
-void StartUp::Prepare() {
+void StartUp::Prepare(const LauncherActions& launcher) {
+    m_launcher = launcher;
     // A signal ends the loop at once: quitting the application would close its windows first,
     // and closing the launcher asks the exit question.
-    if (m_plan.remember)
+    if (m_plan.remember) {
         m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::exit(0); });
+        // Ending closes every window: which panels were shown is read before that.
+        Application->OnTerminate = [this](TObject*) { m_shownAtEnd = panelsShown(); };
+    }
     if (!m_plan.screen.isEmpty()) {
         // The launcher keeps its own place, counted from the chosen screen's corner.
         const QPoint corner = targetScreen()->geometry().topLeft();
@@ -121,11 +78,16 @@ void StartUp::apply() {
 void StartUp::openStage() {
     if (!m_plan.stage)
         return;
-    minimiseLauncherKeepingPanels();
-    m_stage = new TStage(Application, targetScreen());
+    // The launcher goes down before the stage and the panels are up, so that nothing goes down
+    // with it.
+    TForm::SetMinimizeTakesForms(false);
+    m_launcher.minimise();
+    m_stage = new TStage(Application, targetScreen(), m_launcher.exit);
     m_stage->Open();
     for (TPanelFrame* panel : AllPanels())
         m_stage->Hold(panel);
+    if (OnStageOpen)
+        OnStageOpen(m_stage);
 }
 
 void StartUp::setPanelLayer() {
@@ -142,7 +104,7 @@ std::vector<int> StartUp::panelsToShow() const {
         return m_plan.show;
     std::vector<int> shown;
     if (const std::optional<PanelPlaces> saved = ReadPlacesFile(PlacesFilePath())) {
-        for (int number = 1; number <= 6; ++number) {
+        for (int number = 1; number <= PanelCount; ++number) {
             if ((*saved)[number - 1].shown)
                 shown.push_back(number);
         }
@@ -151,12 +113,12 @@ std::vector<int> StartUp::panelsToShow() const {
 }
 
 void StartUp::placePanels(const std::vector<int>& shown) {
-    const ScreenArea screen = areaOf(targetScreen());
+    const ScreenArea screen = AreaOf(targetScreen());
     // The stage covers its whole screen; elsewhere the task bars keep their room.
     const QRect area = m_stage ? screen.geometry : screen.available;
     // On a chosen screen the panels stack at its corner, as they do on the primary one.
     if (m_stage || !m_plan.screen.isEmpty()) {
-        for (int number = 1; number <= 6; ++number)
+        for (int number = 1; number <= PanelCount; ++number)
             movePanel(number, screen.geometry.topLeft());
     }
     if (m_plan.arrangement() == PanelArrangement::Grid) {
@@ -173,7 +135,7 @@ void StartUp::placeFromFile(const std::vector<int>& shown, const QRect& area) {
     // On a stage every panel stays on the stage's screen.
     const std::vector<ScreenArea> screens =
         m_stage ? std::vector<ScreenArea>{{targetScreen()->name(), area, area}} : Screens();
-    for (int number = 1; number <= 6; ++number) {
+    for (int number = 1; number <= PanelCount; ++number) {
         if (const std::optional<ScreenPlace>& place = saved[number - 1].place)
             movePanel(number, PlaceOnScreens(*place, screens, 0));
     }
@@ -187,18 +149,18 @@ void StartUp::placeFromFile(const std::vector<int>& shown, const QRect& area) {
 
 void StartUp::showPanels(const std::vector<int>& shown) {
     for (int number : shown)
-        MainForm->BitBtnPanelClick(number);
+        m_launcher.showPanel(number);
 }
 
 void StartUp::chooseMenus() {
     if (m_plan.lights)
-        MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
+        m_launcher.setLights(true);
     if (m_plan.circles)
-        TwinCirclesItem(*m_plan.circles)->Click();
+        FormPanel4->ModeItem(*m_plan.circles)->Click();
     if (!m_plan.humFile.isEmpty())
-        MainForm->OpenDialogSoundFile.FileName = m_plan.humFile;
+        m_launcher.useHumFile(m_plan.humFile);
     if (m_plan.hum || !m_plan.humFile.isEmpty())
-        MainForm->MenuItem_Sound_SoundOn->Click();
+        m_launcher.setHum(true);
 }
 
 void StartUp::Finish() {
@@ -206,14 +168,23 @@ void StartUp::Finish() {
         rememberPlaces();
 }
 
+std::array<bool, PanelCount> StartUp::panelsShown() {
+    std::array<bool, PanelCount> shown{};
+    for (TPanelFrame* panel : AllPanels())
+        shown[panel->Number() - 1] = panel->Visible();
+    return shown;
+}
+
 void StartUp::rememberPlaces() {
     const std::vector<ScreenArea> screens = Screens();
     if (screens.empty())
         return;
+    // A signal ends the loop with every window as it was.
+    const std::array<bool, PanelCount> shown = m_shownAtEnd.value_or(panelsShown());
     PanelPlaces places;
     for (TPanelFrame* panel : AllPanels()) {
         PanelPlace& place = places[panel->Number() - 1];
-        place.shown = panel->Visible();
+        place.shown = shown[panel->Number() - 1];
         place.place = ScreenPlaceOf(panel->BoundsRect().topLeft(), screens, 0);
     }
     QString problem;

@@ -2,7 +2,7 @@
 // remembered places among the screens present, and the screens Qt lists, two of them of
 // different size and scale from the offscreen platform's screen file.
 #include "shell/Arrangement.h"
-#include "shell/StartUp.h"
+#include "shell/ScreenChoice.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -170,22 +170,26 @@ void TestArrangement::screenPlaceOf() {
 }
 
 void TestArrangement::screensFromThePlatform() {
-    const std::vector<ScreenArea> screens = StartUp::Screens();
+    const std::vector<ScreenArea> screens = Screens();
     QCOMPARE(screens.size(), std::size_t(2));
     QCOMPARE(screens[0].name, QStringLiteral("LEFT"));
     QCOMPARE(screens[0].geometry, QRect(0, 0, 1920, 1080));
     // The second screen doubles its pixels; places are in the desktop's pixels all the same.
     QCOMPARE(screens[1].name, QStringLiteral("RIGHT"));
     QCOMPARE(screens[1].geometry, QRect(1920, 0, 1280, 1024));
-    QCOMPARE(StartUp::FindScreen(QStringLiteral("RIGHT"))->devicePixelRatio(), 2.0);
-    QVERIFY(StartUp::FindScreen(QStringLiteral("RIGHT")));
-    QVERIFY(!StartUp::FindScreen(QStringLiteral("DUMMY0")));
-    QCOMPARE(StartUp::ScreenNames(), QStringLiteral("LEFT, RIGHT"));
+    QCOMPARE(FindScreen(QStringLiteral("RIGHT"))->devicePixelRatio(), 2.0);
+    QVERIFY(FindScreen(QStringLiteral("RIGHT")));
+    QVERIFY(!FindScreen(QStringLiteral("DUMMY0")));
+    QCOMPARE(ScreenNames(), QStringLiteral("LEFT, RIGHT"));
+    // The screen a run uses: the one named, else the primary one.
+    QCOMPARE(ChosenScreen(QStringLiteral("RIGHT"))->name(), QStringLiteral("RIGHT"));
+    QCOMPARE(ChosenScreen(QString()), QGuiApplication::primaryScreen());
+    QCOMPARE(ChosenScreen(QStringLiteral("DUMMY0")), QGuiApplication::primaryScreen());
 }
 
 // A remembered place and a grid on the scaled screen land where the smaller screen holds them.
 void TestArrangement::gridOnTheScaledScreen() {
-    const std::vector<ScreenArea> screens = StartUp::Screens();
+    const std::vector<ScreenArea> screens = Screens();
     const ScreenArea& right = screens[1];
     const Places places = GridPlaces(6, right.available);
     for (QPoint place : places)

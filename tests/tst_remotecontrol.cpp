@@ -7,6 +7,7 @@
 #include "controls/SmallSwitch.h"
 #include "controls/Yellow.h"
 #include "panels/Panels.h"
+#include "platform/BitBtn.h"
 #include "platform/Menus.h"
 #include "platform/Timer.h"
 #include "remote/OscPacket.h"
@@ -16,8 +17,10 @@
 #include "tests/support/PanelProgram.h"
 
 #include <QDateTime>
+
 #include <QUdpSocket>
 #include <QtTest>
+#include <limits>
 
 using namespace OscBytes;
 
@@ -127,12 +130,15 @@ private:
     QStringList m_lines;
     RemoteControl* m_remote = nullptr;
     std::unique_ptr<RemoteControl> m_owned;
+    // The console's clock for timed bundles, moved by the cases.
+    std::int64_t m_now = 0;
 };
 
 void TestRemoteControl::init() {
     m_program = std::make_unique<PanelProgram>();
     m_launcher = {};
     m_lines.clear();
+    m_now = QDateTime::currentMSecsSinceEpoch();
     m_owned = start();
     m_remote = m_owned.get();
 }
@@ -146,7 +152,8 @@ std::unique_ptr<RemoteControl> TestRemoteControl::start(const std::vector<Remote
     RemoteOptions options;
     options.replies = replies;
     ProblemLog log([this](const std::string& line) { m_lines << QString::fromStdString(line); });
-    return std::make_unique<RemoteControl>(options, AllPanels(), m_launcher.hooks(), log);
+    return std::make_unique<RemoteControl>(options, AllPanels(), m_launcher.hooks(), log,
+                                           [this] { return m_now; });
 }
 
 void TestRemoteControl::send(const QByteArray& packet) {
@@ -263,8 +270,8 @@ void TestRemoteControl::badInputChangesNothingAndIsReportedOncePerKind() {
         intMessage("/kelvor/panel/7/YellowLight1", 1),
         intMessage("/kelvor/panel/1/NoSuchLamp", 1),
         intMessage("/kelvor/nothing", 1),
-        floatMessage("/kelvor/panel/1/YellowLight1", 1),
-        intMessage("/kelvor/panel/1/YellowLight1", 2),
+        message("/kelvor/panel/1/YellowLight1", ",b", int32(0)),
+        floatMessage("/kelvor/panel/1/YellowLight1", std::numeric_limits<float>::quiet_NaN()),
         bundle(OscImmediately, {intMessage("/kelvor/panel/1/YellowLight2", 1),
                                 intMessage("/kelvor/panel/2/Lever1", 8)}),
     };
@@ -318,15 +325,22 @@ void TestRemoteControl::laterMessagesOverrideEarlierOnesInArrivalOrder() {
 void TestRemoteControl::bundleWaitsForItsTimeTag() {
     auto* later = control<TYellowLight>(1, "YellowLight4");
     auto* past = control<TYellowLight>(1, "YellowLight5");
-    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    send(bundle(timeTag(now + 1500), {intMessage("/kelvor/panel/1/YellowLight4", 1)}));
-    send(bundle(timeTag(now - 60000), {intMessage("/kelvor/panel/1/YellowLight5", 1)}));
+    const std::int64_t start = m_now;
+    send(bundle(timeTag(start + 1500), {intMessage("/kelvor/panel/1/YellowLight4", 1)}));
+    send(bundle(timeTag(start - 60000), {intMessage("/kelvor/panel/1/YellowLight5", 1)}));
     sync();
     QCOMPARE(past->LightSwitch(), bulbOn);
     QCOMPARE(later->LightSwitch(), bulbOff);
-    QTRY_COMPARE_WITH_TIMEOUT(later->LightSwitch(), bulbOn, 5000);
+    // A millisecond early it still waits; at its time it is applied.
+    m_now = start + 1499;
+    m_remote->runDue();
+    sync();
+    QCOMPARE(later->LightSwitch(), bulbOff);
+    m_now = start + 1500;
+    m_remote->runDue();
+    QTRY_COMPARE(later->LightSwitch(), bulbOn);
     // More than a day ahead is a clock gone wrong: refused.
-    send(bundle(timeTag(now + 2LL * 24 * 3600 * 1000),
+    send(bundle(timeTag(m_now + 2LL * 24 * 3600 * 1000),
                 {intMessage("/kelvor/panel/1/YellowLight4", 0)}));
     QCOMPARE(m_lines.size(), 1);
     QVERIFY(m_lines.front().contains(QStringLiteral("out of range")));
@@ -360,6 +374,10 @@ void TestRemoteControl::everyChangeIsToldWhateverItsCause() {
     QTRY_VERIFY(catcher.all().contains("/kelvor/panel/6/SmallKnob_FarLeft 1"));
     QVERIFY(catcher.all().contains("/kelvor/panel/6/YellowLight_TopLeft 0"));
     catcher.clear();
+    // The panel hidden by its strip's Exit button.
+    six->BitBtn_ExitClick(six->BitBtn_Exit);
+    QTRY_COMPARE(catcher.all(), QStringList({"/kelvor/panel/6/show 0"}));
+    catcher.clear();
     // The twin circles' direction chosen from the menu, and the launcher's lights.
     FormPanel4->MenuItem_Popup_Clockwise_Clockwise->Click();
     m_launcher.lights = true;
@@ -392,6 +410,8 @@ void TestRemoteControl::randomLightTickIsOneBundle() {
 void TestRemoteControl::stateIsAnsweredToTheSender() {
     ReplyCatcher asker;
     send(intMessage("/kelvor/panel/2/Lever2", 5));
+    // The last angle there is, and one sent as a float.
+    send(floatMessage("/kelvor/panel/2/Lever1", 7));
     m_remote->receive(message("/kelvor/state"), QHostAddress::LocalHost, asker.port());
     QTRY_COMPARE(asker.packets().size(), 1);
     const QStringList state = asker.packets().front();
@@ -400,7 +420,7 @@ void TestRemoteControl::stateIsAnsweredToTheSender() {
     QCOMPARE(state.size() - 1, 3 + 6 + 29 + 9 + 1 + 19);
     for (const char* line :
          {"/kelvor/circles off", "/kelvor/lights 0", "/kelvor/panel/4/show 0",
-          "/kelvor/panel/2/Lever2 5", "/kelvor/panel/3/Lever3 2",
+          "/kelvor/panel/2/Lever2 5", "/kelvor/panel/2/Lever1 7", "/kelvor/panel/3/Lever3 2",
           "/kelvor/panel/6/LargeKnob_Middle 0", "/kelvor/panel/3/SmallSwitch1 0"})
         QVERIFY2(state.contains(QString::fromLatin1(line)), line);
 }

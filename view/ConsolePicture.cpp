@@ -48,8 +48,8 @@ QPolygonF ConsolePicture::ClipConvex(const QPolygonF& polygon, const QRectF& rec
     return result;
 }
 
-ConsolePicture::ConsolePicture(const std::array<TPanelFrame*, Ring::PanelCount>& panels) {
-    for (int i = 0; i < Ring::PanelCount; ++i) {
+ConsolePicture::ConsolePicture(const PanelRing& panels) {
+    for (int i = 0; i < PanelCount; ++i) {
         Slot& slot = m_slots[i];
         slot.panel = panels[i];
         slot.window = panels[i]->Window();
@@ -155,7 +155,7 @@ void ConsolePicture::compose(const QRegion& area) {
     // stays inside it (a clip alone would still sweep the whole outline).
     for (const QRect& rect : area) {
         painter.fillRect(rect, Background());
-        for (int i = 0; i < Ring::PanelCount; ++i) {
+        for (int i = 0; i < PanelCount; ++i) {
             const QPolygonF piece = ClipConvex(m_placement.outlines[i], QRectF(rect));
             if (piece.size() < 3)
                 continue;
@@ -172,7 +172,7 @@ int ConsolePicture::panelHoldingMouse() const {
     if (!capture)
         return -1;
     const TForm* form = capture->ParentForm();
-    for (int i = 0; i < Ring::PanelCount; ++i) {
+    for (int i = 0; i < PanelCount; ++i) {
         if (m_slots[i].window && m_slots[i].panel == form)
             return i;
     }

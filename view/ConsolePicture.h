@@ -20,7 +20,7 @@ class TPanelFrame;
 // panels' change notification and redraws only where a panel changed, when asked to.
 class ConsolePicture {
 public:
-    explicit ConsolePicture(const std::array<TPanelFrame*, Ring::PanelCount>& panels);
+    explicit ConsolePicture(const PanelRing& panels);
     ~ConsolePicture();
     ConsolePicture(const ConsolePicture&) = delete;
     ConsolePicture& operator=(const ConsolePicture&) = delete;
@@ -73,7 +73,7 @@ private:
     // area; -1 when none does.
     int receiverAt(const QPointF& at, QPoint* clientPoint) const;
 
-    std::array<Slot, Ring::PanelCount> m_slots;
+    std::array<Slot, PanelCount> m_slots;
     Ring::Placement m_placement;
     int m_multiple = 1;
     QImage m_image;

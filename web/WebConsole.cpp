@@ -54,7 +54,7 @@ TShiftState heldFlag(TMouseButton button) {
 
 }  // namespace
 
-WebConsole::WebConsole(const std::array<TPanelFrame*, Ring::PanelCount>& panels, int maxClients,
+WebConsole::WebConsole(const std::array<TPanelFrame*, PanelCount>& panels, int maxClients,
                        QObject* parent)
     : QObject(parent), m_picture(panels), m_maxClients(maxClients) {
     m_picture.SetSize(PictureSize());

@@ -19,7 +19,7 @@
 class WebConsole : public QObject {
     Q_OBJECT
 public:
-    explicit WebConsole(const std::array<TPanelFrame*, Ring::PanelCount>& panels,
+    explicit WebConsole(const std::array<TPanelFrame*, PanelCount>& panels,
                         int maxClients = 16, QObject* parent = nullptr);
     ~WebConsole() override;
 

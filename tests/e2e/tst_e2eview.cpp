@@ -61,6 +61,7 @@ private slots:
     void init();
     void lightShowAppearsInTheView();
     void playedFromTheView();
+    void viewTakesF9AndOpensAgainFromTheLauncher();
     void screenSaverIntoAWindow_data();
     void screenSaverIntoAWindow();
 };
@@ -127,6 +128,36 @@ void TestE2EView::playedFromTheView() {
     E2EHarness::drag(onScreen(client, 6, knob), onScreen(client, 6, knob + QPointF(0, 60)));
     QTRY_COMPARE(lampState(lamp + QPoint(22, 16)), 0);
     QTRY_COMPARE(lampState(onScreen(client, 6, lampPoint(lamp))), 0);
+}
+
+void TestE2EView::viewTakesF9AndOpensAgainFromTheLauncher() {
+    E2EHarness program;
+    QString startError;
+    QVERIFY2(program.start(&startError, {QStringLiteral("--view")}), qPrintable(startError));
+    const QString view = program.waitForWindow(ViewTitle);
+    QVERIFY(!view.isEmpty());
+    const QString inspector = QString::fromLatin1(E2EHarness::applicationTitle);
+
+    // F9 in the view is F9 on Panel Six: its inspector's box.
+    QVERIFY(E2EHarness::activate(view));
+    E2EHarness::key(QStringLiteral("F9"));
+    const QString box = program.waitForWindow(inspector);
+    QVERIFY2(!box.isEmpty(), "F9 in the view showed no box");
+    QVERIFY(E2EHarness::activate(box));
+    E2EHarness::key(QStringLiteral("Return"));
+    QVERIFY(program.waitForNoWindow(inspector));
+
+    // Closed, it comes back with Simulation > Console View.
+    QVERIFY(E2EHarness::requestClose(view));
+    QVERIFY(program.waitForNoWindow(ViewTitle));
+    QVERIFY(program.activateLauncher());
+    const QRect launcher = E2EHarness::clientGeometry(
+        program.waitForWindow(QString::fromLatin1(E2EHarness::launcherTitle)));
+    const int before = static_cast<int>(program.visibleWindows().size());
+    E2EHarness::click(launcher.topLeft() + QPoint(75, 10));
+    QVERIFY(program.waitForWindowCount(before + 1));
+    E2EHarness::key(QStringLiteral("c"));
+    QVERIFY(!program.waitForWindow(ViewTitle).isEmpty());
 }
 
 void TestE2EView::screenSaverIntoAWindow_data() {

@@ -1,4 +1,4 @@
-#include "remote/OscAddressSpace.h"
+#include "remote/OscAddresses.h"
 
 #include <lo/lo_lowlevel.h>
 
@@ -6,8 +6,6 @@
 #include <charconv>
 
 namespace {
-
-const char* const CirclesModes[] = {"cw,cw", "ccw,ccw", "cw,ccw", "ccw,cw", "off"};
 
 // A pattern longer than this, or with more stars, is refused: matching a star tries every
 // place, so many stars cost time out of all proportion to a console's addresses.
@@ -30,47 +28,25 @@ bool isPattern(const std::string& address) {
     return address.find_first_of("*?[]{}") != std::string::npos;
 }
 
-std::string panelAddress(int panel) {
-    return "/kelvor/panel/" + std::to_string(panel) + "/";
-}
-
 }  // namespace
 
-OscAddressSpace::OscAddressSpace() {
-    add({"/kelvor/lights", OscTargetKind::Lights});
-    add({"/kelvor/circles", OscTargetKind::Circles});
-    add({"/kelvor/hum", OscTargetKind::Hum});
-    add({"/kelvor/lamps", OscTargetKind::Lamps});
-    add({"/kelvor/state", OscTargetKind::State});
-    for (int panel = 1; panel <= Panels; ++panel)
-        add({panelAddress(panel) + "show", OscTargetKind::PanelShow, panel});
+OscAddresses::OscAddresses(const TargetTable& table) : m_table(table) {
+    for (int target = 0; target < table.size(); ++target) {
+        m_addresses.push_back("/kelvor/" + table.target(target).name);
+        m_parts.push_back(splitParts(m_addresses.back()));
+    }
 }
 
-int OscAddressSpace::addControl(int panel, const std::string& name, OscTargetKind kind) {
-    return add({panelAddress(panel) + name, kind, panel});
-}
-
-int OscAddressSpace::add(OscTarget target) {
-    const int index = size();
-    m_byAddress.emplace(target.address, index);
-    m_parts.push_back(splitParts(target.address));
-    m_targets.push_back(std::move(target));
-    return index;
-}
-
-int OscAddressSpace::find(const std::string& address) const {
-    const auto it = m_byAddress.find(address);
-    return it == m_byAddress.end() ? -1 : it->second;
-}
-
-std::vector<int> OscAddressSpace::resolve(const std::string& address, OscFault* fault) const {
+std::vector<int> OscAddresses::resolve(const std::string& address, RemoteFault* fault) const {
     std::vector<int> found;
     if (!isPattern(address)) {
-        if (const int index = find(address); index >= 0)
-            found.push_back(index);
+        if (address.starts_with("/kelvor/")) {
+            if (const int index = m_table.find(address.substr(8)); index >= 0)
+                found.push_back(index);
+        }
     } else if (address.size() > PatternLimit ||
                std::count(address.begin(), address.end(), '*') > StarLimit) {
-        *fault = {OscProblem::UnknownAddress, "pattern too long or with too many stars"};
+        *fault = {RemoteProblem::UnknownAddress, "pattern too long or with too many stars"};
         return found;
     } else {
         found = match(address);
@@ -81,10 +57,10 @@ std::vector<int> OscAddressSpace::resolve(const std::string& address, OscFault* 
 }
 
 // Part by part, as OSC defines it: no wildcard reaches across a slash.
-std::vector<int> OscAddressSpace::match(const std::string& pattern) const {
+std::vector<int> OscAddresses::match(const std::string& pattern) const {
     const std::vector<std::string> parts = splitParts(pattern);
     std::vector<int> found;
-    for (int index = 0; index < size(); ++index) {
+    for (int index = 0; index < m_table.size(); ++index) {
         const std::vector<std::string>& candidate = m_parts[index];
         if (candidate.size() != parts.size())
             continue;
@@ -97,29 +73,17 @@ std::vector<int> OscAddressSpace::match(const std::string& pattern) const {
     return found;
 }
 
-OscFault OscAddressSpace::whyNothing(const std::string& address) const {
+RemoteFault OscAddresses::whyNothing(const std::string& address) const {
     const std::vector<std::string> parts = splitParts(address);
     if (parts.size() != 4 || parts[0] != "kelvor" || parts[1] != "panel")
-        return {OscProblem::UnknownAddress, address};
+        return {RemoteProblem::UnknownAddress, address};
     int panel = 0;
     const std::string& number = parts[2];
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), panel);
     const bool isNumber = error == std::errc() && end == number.data() + number.size();
     if (isNumber && (panel < 1 || panel > Panels))
-        return {OscProblem::NoSuchPanel, address};
+        return {RemoteProblem::NoSuchPanel, address};
     if (!isNumber && !isPattern(number))
-        return {OscProblem::NoSuchPanel, address};
-    return {OscProblem::NoSuchControl, address};
-}
-
-int CirclesModeFromName(const std::string& name) {
-    for (int mode = 0; mode < 5; ++mode) {
-        if (name == CirclesModes[mode])
-            return mode;
-    }
-    return -1;
-}
-
-const char* CirclesModeName(int mode) {
-    return mode >= 0 && mode < 5 ? CirclesModes[mode] : "";
+        return {RemoteProblem::NoSuchPanel, address};
+    return {RemoteProblem::NoSuchControl, address};
 }

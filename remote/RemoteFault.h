@@ -3,7 +3,7 @@
 #include <string>
 
 // What was wrong with a packet or a message from outside; each kind is reported on its own.
-enum class OscProblem {
+enum class RemoteProblem {
     Malformed,
     UnknownAddress,
     NoSuchPanel,
@@ -12,12 +12,12 @@ enum class OscProblem {
     OutOfRange,
     Overloaded,
 };
-inline constexpr int OscProblemKinds = 7;
+inline constexpr int RemoteProblemKinds = 7;
 
-struct OscFault {
-    OscProblem problem;
+struct RemoteFault {
+    RemoteProblem problem;
     std::string detail;  // what the sender sent, as far as it helps to find the fault
 };
 
 // The problem in a few words, for a log line.
-const char* OscProblemText(OscProblem problem);
+const char* RemoteProblemText(RemoteProblem problem);
