@@ -209,6 +209,12 @@ void TForm::VisibleChanged() {
         windowHidden();
 }
 
+QRect TForm::FrameRect() const {
+    // Until the window manager has told its frame's size, Qt knows only where the frame
+    // begins: the client area is in it all the same.
+    return m_window->frameGeometry().united(m_window->geometry());
+}
+
 void TForm::Show() {
     // A form asked for while the main form is minimised comes back on its own.
     if (m_hiddenWithMainForm) {

@@ -109,6 +109,9 @@ public:
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
 
+    // The window's place with the window manager's frame round it, as far as it is known.
+    QRect FrameRect() const;
+
     // A key pressed or released in another window of the program that stands for this form
     // (the console view): handled as in the form's own window. Whether the form took it.
     bool KeyFromElsewhere(bool press, int qtKey, Qt::KeyboardModifiers modifiers) {

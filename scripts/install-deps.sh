@@ -43,8 +43,9 @@ if [[ ${1:-} == --tests ]]; then
         dbus-x11
         # the other window managers the desktop suites run under, and OSC's command-line peers
         xfwm4 mutter liblo-tools
-    # a show-control client nobody here wrote: Pure Data, run as a batch patch
-    puredata-core
+    # a show-control client nobody here wrote: Pure Data, run as a batch patch; memcheck for
+    # what liblo reads on the console's behalf
+    puredata-core valgrind python3
         # a Wayland desktop: Qt's Wayland plug-in, and a compositor that runs without a screen
         qt6-wayland weston
         # the browser suite: Chromium without a screen, driven over its DevTools protocol

@@ -13,7 +13,7 @@ TStage::TStage(TComponent* AOwner, QScreen* screen, std::function<void()> exit)
     SetCaption(QStringLiteral("KELVOR Console Stage"));
     SetBorderStyle(TFormBorderStyle::bsNone);
     SetColor(clBlack);
-    m_watch->watch(this);
+    m_watch->watchStage(this);
 }
 
 TStage::~TStage() = default;

@@ -21,6 +21,11 @@ StageWatch::~StageWatch() {
     showPointer();
 }
 
+void StageWatch::watchStage(TForm* stage) {
+    m_stage = stage;
+    m_forms.push_back(stage);
+}
+
 void StageWatch::watch(TForm* form) {
     m_forms.push_back(form);
 }
@@ -41,6 +46,13 @@ bool StageWatch::eventFilter(QObject* watched, QEvent* event) {
     // Input reaches a window before its widgets: look at it there once.
     if (!qobject_cast<QWindow*>(watched))
         return false;
+    // A window manager may lift a full-screen window over the other windows it owns when one
+    // of them takes the focus (xfwm4 does): the stage goes back under them.
+    if (event->type() == QEvent::FocusIn && isWatched(watched) && m_stage &&
+        watched != m_stage->Window()->windowHandle()) {
+        QMetaObject::invokeMethod(
+            this, [this] { m_stage->Window()->lower(); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::MouseMove) {
         // A move anywhere in the program brings the pointer back; only the stage's windows
         // start the count to hiding it again.

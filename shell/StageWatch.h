@@ -10,7 +10,8 @@ class QWindow;
 class TForm;
 
 // Watches the stage and the forms on it: hides the pointer after a spell without movement over
-// them and shows it at the next movement, and turns Ctrl+Q there into the exit it is given.
+// them and shows it at the next movement, turns Ctrl+Q there into the exit it is given, and
+// keeps the stage under the forms when one of them takes the focus.
 class StageWatch : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +19,8 @@ public:
 
     explicit StageWatch(std::function<void()> exit);
     ~StageWatch() override;
+    // The stage itself, kept under the forms on it.
+    void watchStage(TForm* stage);
     void watch(TForm* form);
     void watchWindow(QWindow* window);
 
@@ -30,6 +33,7 @@ private:
     void showPointer();
 
     std::function<void()> m_exit;
+    TForm* m_stage = nullptr;
     std::vector<TForm*> m_forms;
     std::vector<QPointer<QWindow>> m_windows;
     QTimer m_idle;

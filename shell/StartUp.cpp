@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -62,8 +63,10 @@ void StartUp::Prepare(const LauncherActions& launcher) {
 
 void StartUp::apply() {
     // The window system minimises only a window it has mapped: a stage waits for the launcher.
+    // So does a grid, which keeps clear of the launcher's frame, known once it is mapped.
     const QWindow* launcher = MainForm->Window()->windowHandle();
-    if (m_plan.stage && launcher && !launcher->isExposed() && m_exposeWaits-- > 0) {
+    const bool waitsForLauncher = m_plan.stage || m_plan.arrangement() != PanelArrangement::Stack;
+    if (waitsForLauncher && launcher && !launcher->isExposed() && m_exposeWaits-- > 0) {
         QTimer::singleShot(exposePollMs, qApp, [this] { Guard([this] { apply(); }); });
         return;
     }
@@ -122,7 +125,8 @@ void StartUp::placePanels(const std::vector<int>& shown) {
             movePanel(number, screen.geometry.topLeft());
     }
     if (m_plan.arrangement() == PanelArrangement::Grid) {
-        const std::vector<QPoint> places = GridPlaces(static_cast<int>(shown.size()), area);
+        const std::vector<QPoint> places =
+            GridPlaces(static_cast<int>(shown.size()), area, launcherArea());
         for (std::size_t i = 0; i < shown.size(); ++i)
             movePanel(shown[i], places[i]);
     } else if (m_plan.arrangement() == PanelArrangement::Saved) {
@@ -130,17 +134,60 @@ void StartUp::placePanels(const std::vector<int>& shown) {
     }
 }
 
+QRect StartUp::launcherArea() const {
+    // On a stage the launcher is minimised.
+    if (m_stage || !MainForm->Visible())
+        return {};
+    return MainForm->FrameRect();
+}
+
 void StartUp::placeFromFile(const std::vector<int>& shown, const QRect& area) {
     const PanelPlaces saved = ReadPlacesFile(PlacesFilePath()).value_or(PanelPlaces{});
     // On a stage every panel stays on the stage's screen.
     const std::vector<ScreenArea> screens =
         m_stage ? std::vector<ScreenArea>{{targetScreen()->name(), area, area}} : Screens();
+    // A shown panel whose place had to move to stay on screen does not land on another one.
+    std::vector<QPoint> places;
+    std::vector<bool> moved;
+    std::vector<int> placed;
     for (int number = 1; number <= PanelCount; ++number) {
-        if (const std::optional<ScreenPlace>& place = saved[number - 1].place)
-            movePanel(number, PlaceOnScreens(*place, screens, 0));
+        const std::optional<ScreenPlace>& place = saved[number - 1].place;
+        if (!place)
+            continue;
+        const QPoint kept = PlaceOnScreens(*place, screens, 0);
+        const auto own = std::find_if(screens.begin(), screens.end(),
+                                      [&](const ScreenArea& s) { return s.name == place->screen; });
+        const bool shownPanel = std::find(shown.begin(), shown.end(), number) != shown.end();
+        if (!shownPanel) {
+            movePanel(number, kept);
+            continue;
+        }
+        places.push_back(kept);
+        moved.push_back(own == screens.end() || own->geometry.topLeft() + place->offset != kept);
+        placed.push_back(number);
     }
+    // Screen by screen, within the part the task bars leave.
+    for (const ScreenArea& screen : screens) {
+        std::vector<std::size_t> here;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (ScreenPlaceOf(places[i], screens, 0).screen == screen.name)
+                here.push_back(i);
+        }
+        std::vector<QPoint> herePlaces;
+        std::vector<bool> hereMoved;
+        for (std::size_t i : here) {
+            herePlaces.push_back(places[i]);
+            hereMoved.push_back(moved[i]);
+        }
+        herePlaces = SpreadMovedPlaces(herePlaces, hereMoved, screen.available);
+        for (std::size_t k = 0; k < here.size(); ++k)
+            places[here[k]] = herePlaces[k];
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        movePanel(placed[i], places[i]);
     // Shown panels the file cannot place take their places of a grid.
-    const std::vector<QPoint> grid = GridPlaces(static_cast<int>(shown.size()), area);
+    const std::vector<QPoint> grid =
+        GridPlaces(static_cast<int>(shown.size()), area, launcherArea());
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (!saved[shown[i] - 1].place)
             movePanel(shown[i], grid[i]);

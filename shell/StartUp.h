@@ -43,6 +43,7 @@ private:
     void placePanels(const std::vector<int>& shown);
     std::vector<int> panelsToShow() const;
     void placeFromFile(const std::vector<int>& shown, const QRect& area);
+    QRect launcherArea() const;
     void showPanels(const std::vector<int>& shown);
     void chooseMenus();
     void rememberPlaces();
