@@ -41,8 +41,10 @@ bool WebWiring::Start(const StartPlan& plan, QString* problem) {
             return false;
         token = *kept;
     }
-    QHostAddress address;
-    if (!address.setAddress(plan.web->host)) {
+    // No address: the loopback interface, IPv4 and, where the system has it, IPv6.
+    const bool loopback = plan.web->host.isEmpty();
+    QHostAddress address(QHostAddress::LocalHost);
+    if (!loopback && !address.setAddress(plan.web->host)) {
         *problem = QStringLiteral("--web: no such address '%1'").arg(plan.web->host);
         return false;
     }
@@ -51,13 +53,17 @@ bool WebWiring::Start(const StartPlan& plan, QString* problem) {
     auto server = std::make_unique<WebServer>(token);
     if (!server->Listen(address, plan.web->port, problem))
         return false;
+    if (loopback) {
+        QString ignored;
+        server->Listen(QHostAddress::LocalHostIPv6, server->Port(), &ignored);
+    }
     m_console = std::make_unique<WebConsole>(AllPanels(), server->Limits().sockets);
     server->OnSocket = [console = m_console.get()](std::unique_ptr<QWebSocket> socket) {
         console->AddClient(std::move(socket));
     };
     m_server = std::move(server);
     // An address for every interface: the page is opened under the machine's name.
-    QString host = plan.web->host;
+    QString host = loopback ? address.toString() : plan.web->host;
     if (address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6)
         host = QHostInfo::localHostName();
     std::printf("kelvor-console: the console in a browser: %s\n",

@@ -146,7 +146,7 @@ void TestStartPlan::acceptedLines_data() {
                              << planWith([](StartPlan& p) { p.layer = PanelLayer::Below; });
     QTest::newRow("--osc PORT listens on the loopback")
         << "--osc 9000" << planWith([](StartPlan& p) {
-               p.osc = {"127.0.0.1", 9000};
+               p.osc = {"", 9000};
            });
     QTest::newRow("--osc ADDRESS:PORT") << "--osc 0.0.0.0:1" << planWith([](StartPlan& p) {
         p.osc = {"0.0.0.0", 1};
@@ -161,7 +161,7 @@ void TestStartPlan::acceptedLines_data() {
     QTest::newRow("--view") << "--view" << planWith([](StartPlan& p) { p.view = true; });
     QTest::newRow("--web PORT serves on the loopback")
         << "--web 8080" << planWith([](StartPlan& p) {
-               p.web = NetworkEndpoint{QStringLiteral("127.0.0.1"), 8080};
+               p.web = NetworkEndpoint{QString(), 8080};
            });
     QTest::newRow("--web ADDRESS:PORT with a token file")
         << "--web 0.0.0.0:80 --web-token-file kiosk.token" << planWith([](StartPlan& p) {
@@ -263,8 +263,9 @@ void TestStartPlan::refusedLines_data() {
                                          << "--osc: '1.2.3' is no IP address";
     QTest::newRow("--osc host name") << "--osc localhost:9000"
                                      << "--osc: 'localhost' is no IP address";
-    QTest::newRow("--osc IPv6 without brackets") << "--osc ::1:9000"
-                                                 << "--osc: '::1' is no IP address";
+    QTest::newRow("--osc IPv6 without brackets")
+        << "--osc ::1:9000"
+        << "--osc: '::1' is an IPv6 address: write it in brackets, [::1]:9000";
     QTest::newRow("--web port 0") << "--web 0"
                                   << "--web: '0' is no port number (1 to 65535)";
     QTest::newRow("--web host name") << "--web localhost:8080"

@@ -19,8 +19,8 @@
 class WebConsole : public QObject {
     Q_OBJECT
 public:
-    explicit WebConsole(const std::array<TPanelFrame*, PanelCount>& panels,
-                        int maxClients = 16, QObject* parent = nullptr);
+    explicit WebConsole(const std::array<TPanelFrame*, PanelCount>& panels, int maxClients = 16,
+                        QObject* parent = nullptr);
     ~WebConsole() override;
 
     // The picture's size in pixels: the ring at three quarters of a panel window's pixels.

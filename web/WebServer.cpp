@@ -165,8 +165,9 @@ bool WebServer::Listen(const QHostAddress& address, quint16 port, QString* probl
                        .arg(listener->errorString());
         return false;
     }
-    m_listener = listener.release();
-    bind(m_listener);
+    if (!m_listener)
+        m_listener = listener.get();
+    bind(listener.release());
     return true;
 }
 

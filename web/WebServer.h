@@ -53,7 +53,8 @@ public:
     WebServer(const QByteArray& token, const WebLimits& limits = {}, QObject* parent = nullptr);
     ~WebServer() override;
 
-    // Listens; false with a problem line when the address or port cannot be had.
+    // Listens on one more address; false with a problem line when the address or port cannot
+    // be had. Port() is the first one's.
     bool Listen(const QHostAddress& address, quint16 port, QString* problem);
     quint16 Port() const;
     const QByteArray& Token() const { return m_token; }
