@@ -42,6 +42,7 @@ OscTransport::OscTransport(const RemoteOptions& options, const OscAddresses& add
                            RemoteCore& core, ProblemLog& log)
     : m_options(options), m_addresses(addresses), m_core(core), m_log(log) {
     m_buffer.resize(65536);
+    m_monotonic.start();
 }
 
 OscTransport::~OscTransport() = default;
@@ -119,9 +120,24 @@ void OscTransport::receive(const QByteArray& packet, const QHostAddress& from, q
     // The sockets live as long as the transport, and with them every answer that waits.
     StateRequest sender{senderKey(from, port), timed ? from.toString().toStdString() : "",
                         [this, from, port, socket](const std::vector<TargetReading>& state) {
-                            send(packetOf(state, OscFraming::AlwaysBundle), from, port, socket);
+                            answer(packetOf(state, OscFraming::AlwaysBundle), from, port, socket);
                         }};
     m_core.submit(std::move(groups), sender);
+}
+
+// Beyond the loopback, a sender's source address may be forged: answers are bounded.
+void OscTransport::answer(const QByteArray& packet, const QHostAddress& to, quint16 port,
+                          QUdpSocket* socket) {
+    const bool bounded = !to.isLoopback();
+    if (bounded &&
+        !m_answers.allow(to.toString().toStdString(), static_cast<std::size_t>(packet.size()),
+                         m_monotonic.elapsed())) {
+        m_log.report({RemoteProblem::Overloaded,
+                      "state requests not answered: more than 4 a second from an address or "
+                      "256 KiB a second in all"});
+        return;
+    }
+    send(packet, to, port, socket);
 }
 
 QByteArray OscTransport::packetOf(const std::vector<TargetReading>& readings,

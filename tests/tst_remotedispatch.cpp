@@ -2,6 +2,7 @@
 // bundle frame, the addresses and patterns, the argument types and ranges; the knob's travel as
 // a number; the latest value per control; the rate-limited problem lines.
 #include "panels/Pan4.h"
+#include "remote/AnswerBudget.h"
 #include "remote/ChangeSchedule.h"
 #include "remote/KnobTravel.h"
 #include "remote/OscTranslate.h"
@@ -99,6 +100,8 @@ private slots:
     void scheduleBoundedInBytesWithASharePerSender();
     void scheduleKeepsTheLastChangeOfEachTarget();
     void stateRequestsOnePerSenderApartFromChanges();
+    void answerBudget_data();
+    void answerBudget();
     void problemLinesAtMostOncePerSecondPerKindAndAddress();
     void problemLinesCappedInAllWhateverTheAddress();
     void problemDetailIsOneHarmlessLine();
@@ -532,6 +535,38 @@ void TestRemoteDispatch::stateRequestsOnePerSenderApartFromChanges() {
     QCOMPARE(taken[1].sender, std::string("b"));
     QVERIFY(requests.empty());
     QVERIFY(requests.put({.sender = "c"}));
+}
+
+// Answers asked as "address@millisecond:bytes", each allowed (+) or not (-).
+void TestRemoteDispatch::answerBudget_data() {
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("four a second to an address")
+        << QStringList{"a@0:3000", "a@100:3000", "a@200:3000", "a@300:3000", "a@400:3000"}
+        << "++++-";
+    QTest::newRow("a new second, a new four")
+        << QStringList{"a@0:3000", "a@0:3000", "a@0:3000", "a@0:3000", "a@999:3000", "a@1000:3000"}
+        << "++++-+";
+    QTest::newRow("each address its own four")
+        << QStringList{"a@0:10", "a@0:10", "a@0:10", "a@0:10", "b@0:10", "a@0:10"} << "+++++-";
+    QTest::newRow("256 KiB a second in all, whatever the addresses")
+        << QStringList{"a@0:100000", "b@0:100000", "c@0:62144", "d@0:1", "d@1000:1"} << "+++-+";
+    QTest::newRow("one answer larger than the whole")
+        << QStringList{"a@0:300000", "a@0:10"} << "-+";
+}
+
+void TestRemoteDispatch::answerBudget() {
+    QFETCH(QStringList, asked);
+    QFETCH(QString, expected);
+    AnswerBudget budget;
+    QString allowed;
+    for (const QString& ask : asked) {
+        const QString address = ask.section(u'@', 0, 0);
+        const std::int64_t at = ask.section(u'@', 1).section(u':', 0, 0).toLongLong();
+        const std::size_t bytes = ask.section(u':', 1).toULongLong();
+        allowed += budget.allow(address.toStdString(), bytes, at) ? u'+' : u'-';
+    }
+    QCOMPARE(allowed, expected);
 }
 
 void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKindAndAddress() {
