@@ -62,6 +62,7 @@ private slots:
     void lightShowAppearsInTheView();
     void playedFromTheView();
     void viewTakesF9AndOpensAgainFromTheLauncher();
+    void rootGetsItsBackgroundBack();
     void screenSaverIntoAWindow_data();
     void screenSaverIntoAWindow();
 };
@@ -160,6 +161,34 @@ void TestE2EView::viewTakesF9AndOpensAgainFromTheLauncher() {
     QVERIFY(!program.waitForWindow(ViewTitle).isEmpty());
 }
 
+// -root without a screen saver's window draws on the root window; at its end the root shows
+// what it showed before.
+void TestE2EView::rootGetsItsBackgroundBack() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QList<QPoint> spots{screen.topLeft() + QPoint(3, 3), screen.bottomRight() - QPoint(3, 3),
+                              screen.center()};
+    const auto pixels = [&] {
+        QList<QColor> colours;
+        for (QPoint spot : spots)
+            colours << E2EHarness::pixel(spot);
+        return colours;
+    };
+    const QList<QColor> before = pixels();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(KELVOR_BINARY), {QStringLiteral("-root")});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(showsBackground(spots[0]) && showsBackground(spots[1]), 10000);
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pixels(), before, 5000);
+}
+
 void TestE2EView::screenSaverIntoAWindow_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("throughVariable");
@@ -187,10 +216,11 @@ void TestE2EView::screenSaverIntoAWindow() {
 
     auto painted = [&] {
         const QRect place = window->geometry();
-        const QPoint corner = place.topLeft() + QPoint(place.width() - 3, place.height() - 3);
-        // The background in a corner and in the hexagon's middle, and each panel's face where
-        // the ring fitted to the window's present size puts it.
-        if (!showsBackground(corner) || !showsBackground(place.center()))
+        // The background in the bottom corners, to the last row and column, and in the
+        // hexagon's middle, and each panel's face where the ring fitted to the window's present
+        // size puts it.
+        if (!showsBackground(place.bottomRight()) || !showsBackground(place.bottomLeft()) ||
+            !showsBackground(place.center()))
             return false;
         for (int number = 1; number <= 6; ++number) {
             const QColor face = E2EHarness::pixel(onScreen(place, number, QPointF(297, 330)));
