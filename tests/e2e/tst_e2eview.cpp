@@ -61,6 +61,7 @@ private slots:
     void init();
     void lightShowAppearsInTheView();
     void playedFromTheView();
+    void lampPlayedFromTheViewAtScaleTwo();
     void viewTakesF9AndOpensAgainFromTheLauncher();
     void rootGetsItsBackgroundBack();
     void screenSaverIntoAWindow_data();
@@ -129,6 +130,32 @@ void TestE2EView::playedFromTheView() {
     E2EHarness::drag(onScreen(client, 6, knob), onScreen(client, 6, knob + QPointF(0, 60)));
     QTRY_COMPARE(lampState(lamp + QPoint(22, 16)), 0);
     QTRY_COMPARE(lampState(onScreen(client, 6, lampPoint(lamp))), 0);
+}
+
+// At scale 2 the view's picture has twice the window's pixels: a double-click lands on the
+// lamp under the pointer all the same.
+void TestE2EView::lampPlayedFromTheViewAtScaleTwo() {
+    E2EHarness program;
+    program.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    QString startError;
+    QVERIFY2(program.start(&startError, {QStringLiteral("--view")}), qPrintable(startError));
+    const QString view = program.waitForWindow(ViewTitle);
+    QVERIFY(!view.isEmpty());
+    QVERIFY(E2EHarness::xdotool(
+        {QStringLiteral("windowsize"), view, QStringLiteral("1000"), QStringLiteral("700")}));
+    QVERIFY(E2EHarness::xdotool(
+        {QStringLiteral("windowmove"), view, QStringLiteral("200"), QStringLiteral("250")}));
+    QTRY_VERIFY(E2EHarness::clientGeometry(view).top() >= 230 &&
+                E2EHarness::clientGeometry(view).width() == 1000);
+    const QRect client = E2EHarness::clientGeometry(view);
+    // Panel Six's YellowLight_TopLeft, dark at the start.
+    const QPoint lamp = onScreen(client, 6, lampPoint(QPoint(176, 96)));
+    QTRY_COMPARE(lampState(lamp), 0);
+    E2EHarness::xdotool({QStringLiteral("mousemove"), QString::number(lamp.x()),
+                         QString::number(lamp.y()), QStringLiteral("click"),
+                         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                         QStringLiteral("60"), QStringLiteral("1")});
+    QTRY_COMPARE(lampState(lamp), 1);
 }
 
 void TestE2EView::viewTakesF9AndOpensAgainFromTheLauncher() {
