@@ -44,6 +44,8 @@ if [[ ${1:-} == --tests ]]; then
     # a show-control client nobody here wrote: Pure Data, run as a batch patch; memcheck for
     # what liblo reads on the console's behalf
     puredata-core valgrind python3
+    # the reply test's two network namespaces
+    iproute2 util-linux
         # a Wayland desktop: Qt's Wayland plug-in, and a compositor that runs without a screen
         qt6-wayland weston
     )

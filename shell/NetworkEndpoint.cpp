@@ -44,7 +44,7 @@ std::optional<NetworkEndpoint> ParseEndpoint(const QString& text, EndpointHost h
         return std::nullopt;
     }
     if (colon < 0)
-        return NetworkEndpoint{QStringLiteral("127.0.0.1"), *port};
+        return NetworkEndpoint{QString(), *port};
     QString host = text.left(colon);
     const bool bracketed = host.startsWith(u'[') && host.endsWith(u']');
     if (bracketed)
@@ -52,6 +52,12 @@ std::optional<NetworkEndpoint> ParseEndpoint(const QString& text, EndpointHost h
     const bool names = hostForm == EndpointHost::AddressOrName;
     const bool good = bracketed ? isAddressLiteral(host, AF_INET6)
                                 : isAddressLiteral(host, AF_INET) || (names && isHostName(host));
+    if (!good && !bracketed && isAddressLiteral(host, AF_INET6)) {
+        *problem = QStringLiteral("'%1' is an IPv6 address: write it in brackets, [%1]:%2")
+                       .arg(host)
+                       .arg(*port);
+        return std::nullopt;
+    }
     if (!good) {
         *problem = QStringLiteral("'%1' is no %2")
                        .arg(host, names ? "host name or address" : "IP address");

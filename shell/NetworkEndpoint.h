@@ -16,7 +16,8 @@ enum class EndpointHost { Address, AddressOrName };
 // Whether a port may stand alone, meaning the loopback interface.
 enum class EndpointPort { AfterHost, AloneMeansLoopback };
 
-// Reads "HOST:PORT", "[IPV6]:PORT" or, where allowed, "PORT". Nothing, with the one-line
-// problem, for any other text.
+// Reads "HOST:PORT", "[IPV6]:PORT" or, where allowed, "PORT", which leaves the host empty: the
+// loopback interface, IPv4 and IPv6. Nothing, with the one-line problem, for any other text
+// (an IPv6 address without its brackets is told the form to use).
 std::optional<NetworkEndpoint> ParseEndpoint(const QString& text, EndpointHost host,
                                              EndpointPort port, QString* problem);

@@ -27,9 +27,8 @@ void TestNetworkEndpoint::read_data() {
     const auto alone = EndpointPort::AloneMeansLoopback;
     const auto after = EndpointPort::AfterHost;
 
-    QTest::newRow("port alone: the loopback")
-        << "9000" << address << alone << "127.0.0.1" << 9000 << "";
-    QTest::newRow("lowest port") << "1" << address << alone << "127.0.0.1" << 1 << "";
+    QTest::newRow("port alone: the loopback") << "9000" << address << alone << "" << 9000 << "";
+    QTest::newRow("lowest port") << "1" << address << alone << "" << 1 << "";
     QTest::newRow("highest port") << "0.0.0.0:65535" << address << alone << "0.0.0.0" << 65535
                                   << "";
     QTest::newRow("IPv6 in brackets") << "[::1]:9000" << address << after << "::1" << 9000 << "";
@@ -55,7 +54,8 @@ void TestNetworkEndpoint::read_data() {
     QTest::newRow("short IPv4 address")
         << "1.2.3:9000" << address << alone << "" << 0 << "'1.2.3' is no IP address";
     QTest::newRow("IPv6 without brackets")
-        << "::1:9000" << address << alone << "" << 0 << "'::1' is no IP address";
+        << "::1:9000" << address << alone << "" << 0
+        << "'::1' is an IPv6 address: write it in brackets, [::1]:9000";
     QTest::newRow("IPv4 in brackets")
         << "[127.0.0.1]:9000" << address << alone << "" << 0 << "'127.0.0.1' is no IP address";
     QTest::newRow("empty host") << ":9000" << name << after << "" << 0

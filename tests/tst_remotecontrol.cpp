@@ -117,6 +117,7 @@ private slots:
     void everyChangeIsToldWhateverItsCause();
     void randomLightTickIsOneBundle();
     void stateIsAnsweredToTheSender();
+    void failedRepliesAreNamedAndTheConsoleGoesOn();
     void listeningFailsWithOneLine_data();
     void listeningFailsWithOneLine();
 
@@ -447,6 +448,23 @@ void TestRemoteControl::stateIsAnsweredToTheSender() {
           "/kelvor/panel/2/Lever2 5", "/kelvor/panel/2/Lever1 7", "/kelvor/panel/3/Lever3 2",
           "/kelvor/panel/6/LargeKnob_Middle 0", "/kelvor/panel/3/SmallSwitch1 0"})
         QVERIFY2(state.contains(QString::fromLatin1(line)), line);
+}
+
+void TestRemoteControl::failedRepliesAreNamedAndTheConsoleGoesOn() {
+    // Port 0 takes no datagram: every reply to it fails.
+    ReplyCatcher catcher;
+    m_owned = start({{QHostAddress(QHostAddress::LocalHost), 0},
+                     {QHostAddress(QHostAddress::LocalHost), catcher.port()}});
+    m_remote = m_owned.get();
+    for (int value : {1, 0, 1})
+        send(intMessage("/kelvor/panel/1/YellowLight1", value));
+    send(intMessage("/kelvor/panel/2/Lever1", 3));
+    sync();
+    QTRY_VERIFY(catcher.all().contains("/kelvor/panel/2/Lever1 3"));
+    QCOMPARE(m_lines.size(), 1);
+    QVERIFY2(m_lines.front().contains(QStringLiteral("reply not sent: to 127.0.0.1 port 0")),
+             qPrintable(m_lines.front()));
+    QVERIFY(m_program->errors().isEmpty());
 }
 
 void TestRemoteControl::listeningFailsWithOneLine_data() {

@@ -143,7 +143,7 @@ void TestStartPlan::acceptedLines_data() {
                              << planWith([](StartPlan& p) { p.layer = PanelLayer::Below; });
     QTest::newRow("--osc PORT listens on the loopback")
         << "--osc 9000" << planWith([](StartPlan& p) {
-               p.osc = {"127.0.0.1", 9000};
+               p.osc = {"", 9000};
            });
     QTest::newRow("--osc ADDRESS:PORT") << "--osc 0.0.0.0:1" << planWith([](StartPlan& p) {
         p.osc = {"0.0.0.0", 1};
@@ -249,8 +249,9 @@ void TestStartPlan::refusedLines_data() {
                                          << "--osc: '1.2.3' is no IP address";
     QTest::newRow("--osc host name") << "--osc localhost:9000"
                                      << "--osc: 'localhost' is no IP address";
-    QTest::newRow("--osc IPv6 without brackets") << "--osc ::1:9000"
-                                                 << "--osc: '::1' is no IP address";
+    QTest::newRow("--osc IPv6 without brackets")
+        << "--osc ::1:9000"
+        << "--osc: '::1' is an IPv6 address: write it in brackets, [::1]:9000";
     QTest::newRow("--osc-reply without port") << "--osc-reply host"
                                               << "--osc-reply: 'host' is not HOST:PORT";
     QTest::newRow("--osc-reply bad host") << "--osc-reply bad_host:9000"
