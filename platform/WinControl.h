@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Control.h"
+#include "platform/PointerInput.h"
 
 #include <QPointer>
 #include <functional>
@@ -70,6 +71,9 @@ public:
     // handled, GetCursorPos answers the screen point it stands for on the window itself.
     void ForwardMouseEvent(const QMouseEvent& event, const QPoint& clientPoint,
                            const ChildFilter& takes);
+    // The same for input described without the window system.
+    void ForwardPointer(const PointerInput& input, const QPoint& clientPoint,
+                        const ChildFilter& takes);
 
     // Called with every rectangle that is painted; for tests and benchmarks.
     static std::function<void(TWinControl*, const QRect&)> PaintObserver;

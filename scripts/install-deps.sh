@@ -15,6 +15,8 @@ packages=(
     libxcb1-dev libxcb-screensaver0-dev
     # show control speaks OSC through liblo
     liblo-dev
+    # the operator's browser tab: Qt's HTTP server and WebSockets
+    qt6-httpserver-dev qt6-websockets-dev
     # the program at run time: X and offscreen platforms, GL drivers, a font
     qt6-qpa-plugins libgl1-mesa-dri fonts-dejavu-core
     # the sound the --help example plays as the hum
@@ -48,6 +50,8 @@ if [[ ${1:-} == --tests ]]; then
     iproute2 util-linux
         # a Wayland desktop: Qt's Wayland plug-in, and a compositor that runs without a screen
         qt6-wayland weston
+        # the browser suite: Chromium without a screen, driven over its DevTools protocol
+        chromium
     )
 elif [[ $# -gt 0 ]]; then
     echo "usage: install-deps.sh [--tests]" >&2

@@ -98,6 +98,20 @@ QString readOscReply(const QString& value, StartPlan& plan) {
     return problem;
 }
 
+QString readWeb(const QString& value, StartPlan& plan) {
+    QString problem;
+    plan.web =
+        ParseEndpoint(value, EndpointHost::Address, EndpointPort::AloneMeansLoopback, &problem);
+    return problem;
+}
+
+QString readWebTokenFile(const QString& value, StartPlan& plan) {
+    if (value.isEmpty())
+        return QStringLiteral("the file name is empty");
+    plan.webTokenFile = value;
+    return {};
+}
+
 QString readWindowId(const QString& value, StartPlan& plan) {
     plan.windowId = ParseWindowId(value);
     if (!plan.windowId)
@@ -183,6 +197,13 @@ const std::vector<ProgramOption>& ProgramOptions() {
         valued({"osc-reply"}, "HOST:PORT",
                "send every change of the console to HOST:PORT as OSC (repeatable)", readOscReply,
                OptionRepeat::Repeatable),
+        valued({"web"}, "[ADDRESS:]PORT",
+               "serve the live console to a web browser on this TCP port, on the loopback "
+               "interface unless an address is given; prints the address to open, with its token",
+               readWeb),
+        valued({"web-token-file"}, "FILE",
+               "keep the --web token in FILE: read when it exists, else made with a new one",
+               readWebTokenFile),
         flagged({"view"},
                 "the whole console in one window, the six panels round the hexagon; with "
                 "--stage, full screen in place of the panel windows",
@@ -207,6 +228,7 @@ const QStringList& HelpExamples() {
         "kelvor-console --hum-file /usr/share/sounds/freedesktop/stereo/bell.oga",
         "kelvor-console --show 6 --osc 9000 --osc-reply 127.0.0.1:9001",
         "kelvor-console --view --lights --circles cw,ccw",
+        "kelvor-console --show all --web 8080",
     };
     return examples;
 }
@@ -350,6 +372,8 @@ StartPlanOutcome ParseStartPlan(const QStringList& arguments) {
     StartPlan plan;
     if (const QString problem = readOptions(parser, plan); !problem.isEmpty())
         return refuse(problem);
+    if (!plan.webTokenFile.isEmpty() && !plan.web)
+        return refuse(QStringLiteral("--web-token-file needs --web"));
     plan.qtPlatform = parser.value(QStringLiteral("platform"));
     plan.qtDisplay = parser.value(QStringLiteral("display"));
     return {StartPlanOutcome::Action::Run, plan, {}};

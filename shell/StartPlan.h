@@ -35,6 +35,9 @@ struct StartPlan {
     // Show control.
     std::optional<NetworkEndpoint> osc;
     std::vector<NetworkEndpoint> oscReplies;
+    // The console in a browser's tab, and the file that keeps its token.
+    std::optional<NetworkEndpoint> web;
+    QString webTokenFile;
     // The console in one window.
     bool view = false;
     std::optional<std::uint32_t> windowId;

@@ -11,6 +11,7 @@
 #include "shell/StartPlan.h"
 #include "shell/StartUp.h"
 #include "shell/ViewWiring.h"
+#include "shell/WebWiring.h"
 #include "shell/WindowSystemPlacement.h"
 
 #include <QApplication>
@@ -139,6 +140,10 @@ int runConsole(const StartPlan& plan, ViewWiring& viewWiring) {
         StartRemoteControl(plan, launcher, &remoteProblem);
     if (!remoteProblem.isEmpty())
         return refuse(remoteProblem);
+    WebWiring webWiring;
+    QString webProblem;
+    if (!webWiring.Start(plan, &webProblem))
+        return refuse(webProblem);
     viewWiring.Prepare(startUp, launcher);
     Application->Run();
     startUp.Finish();

@@ -179,16 +179,47 @@ int ConsolePicture::panelHoldingMouse() const {
     return -1;
 }
 
-int ConsolePicture::ForwardMouse(const QMouseEvent& event, const QPointF& at) {
+int ConsolePicture::receiverAt(const QPointF& at, QPoint* clientPoint) const {
     int index = panelHoldingMouse();
     if (index < 0)
         index = Ring::PanelAt(m_placement, at);
     if (index < 0 || !m_slots[index].window)
         return -1;
     const QPointF inPanel = m_placement.viewToPanel[index].map(at);
-    const QPoint clientPoint(static_cast<int>(std::floor(inPanel.x())),
-                             static_cast<int>(std::floor(inPanel.y())));
+    *clientPoint = QPoint(static_cast<int>(std::floor(inPanel.x())),
+                          static_cast<int>(std::floor(inPanel.y())));
+    return index;
+}
+
+int ConsolePicture::ForwardMouse(const QMouseEvent& event, const QPointF& at) {
+    QPoint clientPoint;
+    const int index = receiverAt(at, &clientPoint);
+    if (index < 0)
+        return -1;
     TPanelFrame* panel = m_slots[index].panel;
     panel->ForwardMouseEvent(event, clientPoint, withoutStrip(panel));
     return index;
+}
+
+int ConsolePicture::ForwardPointer(const PointerInput& input, const QPointF& at) {
+    QPoint clientPoint;
+    const int index = receiverAt(at, &clientPoint);
+    if (index < 0)
+        return -1;
+    TPanelFrame* panel = m_slots[index].panel;
+    panel->ForwardPointer(input, clientPoint, withoutStrip(panel));
+    return index;
+}
+
+TControl* ConsolePicture::ControlAt(const QPointF& at, QPoint* inControl) const {
+    const int index = Ring::PanelAt(m_placement, at);
+    if (index < 0 || !m_slots[index].window)
+        return nullptr;
+    const QPointF inPanel = m_placement.viewToPanel[index].map(at);
+    const QPoint clientPoint(static_cast<int>(std::floor(inPanel.x())),
+                             static_cast<int>(std::floor(inPanel.y())));
+    TControl* control = m_slots[index].panel->ControlAtPos(clientPoint);
+    if (control && inControl)
+        *inControl = clientPoint - control->BoundsRect().topLeft();
+    return control;
 }
