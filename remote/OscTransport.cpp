@@ -3,12 +3,14 @@
 #include "remote/OscTranslate.h"
 #include "remote/RemoteCore.h"
 
+#include <QElapsedTimer>
 #include <QUdpSocket>
 
 namespace {
 
-// Datagrams read in one go before the window gets its turn.
-constexpr int ReadBatch = 256;
+// Time spent reading and translating in one turn of the event loop before the window gets its
+// turn: a datagram may hold a few or thousands of messages, so the budget is time, not a count.
+constexpr qint64 ReadBudgetNs = 4'000'000;
 constexpr int ReceiveBuffer = 8 * 1024 * 1024;
 
 // A reading in the type each kind has always been told in: whole numbers as int32, a knob's
@@ -40,6 +42,7 @@ OscTransport::OscTransport(const RemoteOptions& options, const OscAddresses& add
                            RemoteCore& core, ProblemLog& log)
     : m_options(options), m_addresses(addresses), m_core(core), m_log(log) {
     m_buffer.resize(65536);
+    m_monotonic.start();
 }
 
 OscTransport::~OscTransport() = default;
@@ -85,10 +88,13 @@ int OscTransport::receiveBufferSize() const {
     return m_sockets.front()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 
-// A batch at a time: what is left is read on the next turn of the event loop, after the
-// window's own events.
+// As much as the turn's budget allows, one datagram at least: what is left is read on the next
+// turn of the event loop, after the window's own events, and what the system's buffer cannot
+// hold meanwhile is dropped there, as UDP allows.
 void OscTransport::readPending(QUdpSocket* socket) {
-    for (int i = 0; i < ReadBatch && socket->hasPendingDatagrams(); ++i) {
+    QElapsedTimer turn;
+    turn.start();
+    while (socket->hasPendingDatagrams() && turn.nsecsElapsed() < ReadBudgetNs) {
         QHostAddress host;
         quint16 port = 0;
         const qint64 size = socket->readDatagram(m_buffer.data(), m_buffer.size(), &host, &port);
@@ -106,14 +112,32 @@ void OscTransport::receive(const QByteArray& packet, const QHostAddress& from, q
     if (requests.fault)
         return m_log.report(*requests.fault);
     std::vector<RemoteCore::Group> groups;
-    for (OscTimedChanges& group : requests.groups)
+    bool timed = false;
+    for (OscTimedChanges& group : requests.groups) {
+        timed = timed || group.timeTag != OscImmediately;
         groups.push_back({OscTimeTagToUnixMs(group.timeTag), std::move(group.changes)});
+    }
     // The sockets live as long as the transport, and with them every answer that waits.
-    StateRequest sender{senderKey(from, port),
+    StateRequest sender{senderKey(from, port), timed ? from.toString().toStdString() : "",
                         [this, from, port, socket](const std::vector<TargetReading>& state) {
-                            send(packetOf(state, OscFraming::AlwaysBundle), from, port, socket);
+                            answer(packetOf(state, OscFraming::AlwaysBundle), from, port, socket);
                         }};
     m_core.submit(std::move(groups), sender);
+}
+
+// Beyond the loopback, a sender's source address may be forged: answers are bounded.
+void OscTransport::answer(const QByteArray& packet, const QHostAddress& to, quint16 port,
+                          QUdpSocket* socket) {
+    const bool bounded = !to.isLoopback();
+    if (bounded &&
+        !m_answers.allow(to.toString().toStdString(), static_cast<std::size_t>(packet.size()),
+                         m_monotonic.elapsed())) {
+        m_log.report({RemoteProblem::Overloaded,
+                      "state requests not answered: more than 4 a second from an address or "
+                      "256 KiB a second in all"});
+        return;
+    }
+    send(packet, to, port, socket);
 }
 
 QByteArray OscTransport::packetOf(const std::vector<TargetReading>& readings,

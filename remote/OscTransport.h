@@ -1,10 +1,12 @@
 #pragma once
 
+#include "remote/AnswerBudget.h"
 #include "remote/OscAddresses.h"
 #include "remote/OscWriter.h"
 #include "remote/ProblemLog.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 
@@ -60,6 +62,7 @@ public:
 private:
     bool bind(const QHostAddress& address, quint16 port, QString* error);
     void readPending(QUdpSocket* socket);
+    void answer(const QByteArray& packet, const QHostAddress& to, quint16 port, QUdpSocket* socket);
     QByteArray packetOf(const std::vector<TargetReading>& readings, OscFraming framing) const;
     void send(const QByteArray& packet, const QHostAddress& host, quint16 port,
               QUdpSocket* through = nullptr);
@@ -76,4 +79,6 @@ private:
     std::unique_ptr<QUdpSocket> m_sendOnlyOut6;
     QByteArray m_buffer;
     std::uint64_t m_packetsTaken = 0;
+    AnswerBudget m_answers;
+    QElapsedTimer m_monotonic;
 };
