@@ -140,10 +140,6 @@ TWinControl* TForm::ActiveControl() const {
     return nullptr;
 }
 
-TWindowState TForm::WindowState() const {
-    return m_window->isMinimized() ? TWindowState::wsMinimized : TWindowState::wsNormal;
-}
-
 void TForm::SetWindowState(TWindowState state) {
     const Qt::WindowStates now = m_window->windowState();
     m_window->setWindowState(state == TWindowState::wsMinimized ? now | Qt::WindowMinimized

@@ -50,7 +50,6 @@ public:
     // The control of this window that holds the focus, or null.
     TWinControl* ActiveControl() const;
 
-    TWindowState WindowState() const;
     void SetWindowState(TWindowState state);
     void SetWindowLayer(TWindowLayer layer);
     // Keeps the window above parent, as a dialog stays above its owner, wherever the focus goes.

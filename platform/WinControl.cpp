@@ -141,10 +141,6 @@ void TWinControl::SetColor(TColor color) {
     Invalidate();
 }
 
-bool TWinControl::Focused() const {
-    return m_widget && m_widget->hasFocus();
-}
-
 void TWinControl::SetFocus() {
     Widget()->setFocus(Qt::OtherFocusReason);
 }

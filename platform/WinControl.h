@@ -48,7 +48,6 @@ public:
     // A form measures its client area without its menu bar.
     virtual int ClientWidth() const { return Width() - 2 * m_clientOffset.x(); }
     virtual int ClientHeight() const { return Height() - 2 * m_clientOffset.y(); }
-    bool Focused() const;
     void SetFocus();
 
     // Entry points for the widget.

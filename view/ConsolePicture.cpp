@@ -17,8 +17,8 @@ TWinControl::ChildFilter withoutStrip(const TPanelFrame* panel) {
 }
 
 // Scattered changes are painted one by one; beyond this many, as the rectangle round them.
-constexpr int MaxRectangles = 24;
-constexpr int MaxComposeRectangles = 256;
+constexpr int maxRectangles = 24;
+constexpr int maxComposeRectangles = 256;
 
 }  // namespace
 
@@ -115,7 +115,7 @@ QRegion ConsolePicture::Update() {
             paintPanel(slot);
     }
     QRegion area = m_outdated;
-    if (area.rectCount() > MaxComposeRectangles)
+    if (area.rectCount() > maxComposeRectangles)
         area = area.boundingRect();
     compose(area);
     m_outdated = QRegion();
@@ -125,7 +125,7 @@ QRegion ConsolePicture::Update() {
 void ConsolePicture::paintPanel(Slot& slot) {
     QRegion dirty = slot.dirty;
     slot.dirty = QRegion();
-    if (dirty.rectCount() > MaxRectangles)
+    if (dirty.rectCount() > maxRectangles)
         dirty = dirty.boundingRect();
     {
         QPainter painter(&slot.actual);
