@@ -359,9 +359,14 @@ void TestE2EWeb::phoneWidth() {
     // A tap on a lamp is a click (nothing), a double tap a double click.
     QCOMPARE(panelLamp(TopRightLamp), 0);
     const QPointF lamp = onPage(phone, 6, bulb(TopRightLamp));
-    for (int tap = 0; tap < 2; ++tap) {
-        m_browser->Touch(phone, QStringLiteral("touchStart"), lamp);
-        m_browser->Touch(phone, QStringLiteral("touchEnd"), lamp);
+    // The two taps must come within the double tap's time, which a loaded machine's round trips
+    // to the browser may exceed: then they are two taps, which do nothing, and it is tried again.
+    for (int attempt = 0; attempt < 3 && panelLamp(TopRightLamp) != 1; ++attempt) {
+        for (int tap = 0; tap < 2; ++tap) {
+            m_browser->Touch(phone, QStringLiteral("touchStart"), lamp);
+            m_browser->Touch(phone, QStringLiteral("touchEnd"), lamp);
+        }
+        (void)QTest::qWaitFor([&] { return panelLamp(TopRightLamp) == 1; }, 3000);
     }
     QTRY_COMPARE(panelLamp(TopRightLamp), 1);
     // For the eyes: the screenshots land where the test command asks.

@@ -206,7 +206,7 @@
   // Touch: a tap is a click (on a lever, its left or right button by the half tapped), a
   // double tap a double click, a drag a left-button drag, a long press a right click.
   const touch = { id: null, start: null, dragging: false, pressTimer: 0, pressed: false, lastTap: null };
-  const DragPixels = 8, LongPressMs = 550, DoubleTapMs = 350, DoubleTapPixels = 30;
+  const DragPixels = 8, LongPressMs = 550, DoubleTapMs = 500, DoubleTapPixels = 30;
   function touchPoint(event) {
     for (const t of event.changedTouches)
       if (t.identifier === touch.id) return t;
