@@ -190,7 +190,7 @@ void WebConsole::SheetChanged(const std::vector<TargetReading>& changed) {
     }
 }
 
-void WebConsole::setTarget(const ClientMessage& message) {
+void WebConsole::setTarget(const ClientMessage& message, const std::string& origin) {
     if (!m_table || !m_core || message.target >= m_table->size() ||
         !kindName(m_table->target(message.target).kind))
         return;
@@ -200,7 +200,8 @@ void WebConsole::setTarget(const ClientMessage& message) {
         return;
     std::vector<RemoteCore::Group> groups(1);
     groups.front().changes = std::move(changes);
-    m_core->submit(std::move(groups), StateRequest{"web", {}});
+    // Each page is a sender of its own; what waits is shared out by the page's address.
+    m_core->submit(std::move(groups), StateRequest{"web " + origin, origin, {}});
 }
 
 void WebConsole::AddClient(std::unique_ptr<QWebSocket> socket) {
@@ -306,8 +307,9 @@ void WebConsole::handleWaiting() {
         for (int n = 0; n < MessagesPerTurn && !m_clients[i]->waiting.empty(); ++n) {
             const ClientMessage message = m_clients[i]->waiting.front();
             m_clients[i]->waiting.pop_front();
+            const std::string origin = m_clients[i]->socket->peerAddress().toString().toStdString();
             // A handler may open a menu and run its loop: the clients may change meanwhile.
-            play(message);
+            play(message, origin);
             if (i >= m_clients.size())
                 break;
         }
@@ -319,7 +321,7 @@ void WebConsole::handleWaiting() {
         m_input.start(FrameMs / 2);
 }
 
-void WebConsole::play(const ClientMessage& message) {
+void WebConsole::play(const ClientMessage& message, const std::string& origin) {
     using Action = PointerInput::Action;
     switch (message.kind) {
         case ClientMessage::Kind::Press:
@@ -339,7 +341,7 @@ void WebConsole::play(const ClientMessage& message) {
                                      message.at);
             break;
         case ClientMessage::Kind::Set:
-            setTarget(message);
+            setTarget(message, origin);
             break;
         case ClientMessage::Kind::Tap:
         case ClientMessage::Kind::Menu: {

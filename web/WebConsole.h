@@ -65,12 +65,12 @@ private:
     void send(Client& client);
     void received(Client& client, const QString& text);
     void handleWaiting();
-    void play(const ClientMessage& message);
+    void play(const ClientMessage& message, const std::string& origin);
     void removeClosed();
     void ping();
     QByteArray hello() const;
     QByteArray sheet() const;
-    void setTarget(const ClientMessage& message);
+    void setTarget(const ClientMessage& message, const std::string& origin);
 
     ConsolePicture m_picture;
     const TargetTable* m_table = nullptr;
