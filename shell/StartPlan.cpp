@@ -90,6 +90,13 @@ QString readOsc(const QString& value, StartPlan& plan) {
     return problem;
 }
 
+QString readOscFollow(const QString& value, StartPlan& plan) {
+    QString problem;
+    plan.oscFollow =
+        ParseEndpoint(value, EndpointHost::AddressOrName, EndpointPort::AfterHost, &problem);
+    return problem;
+}
+
 QString readOscReply(const QString& value, StartPlan& plan) {
     QString problem;
     if (const auto reply =
@@ -195,6 +202,10 @@ const std::vector<ProgramOption>& ProgramOptions() {
         valued({"osc-reply"}, "HOST:PORT",
                "send every change of the console to HOST:PORT as OSC (repeatable)", readOscReply,
                OptionRepeat::Repeatable),
+        valued({"osc-follow"}, "HOST:PORT",
+               "follow the console whose OSC port is HOST:PORT: its lamps, levers, knobs, switch, "
+               "circles and light show, kept equal to it",
+               readOscFollow),
         valued({"web"}, "[ADDRESS:]PORT",
                "serve the live console to a web browser on this TCP port, on the loopback "
                "interface unless an address is given; prints the address to open, with its token",

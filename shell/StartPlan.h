@@ -35,6 +35,7 @@ struct StartPlan {
     // Show control.
     std::optional<NetworkEndpoint> osc;
     std::vector<NetworkEndpoint> oscReplies;
+    std::optional<NetworkEndpoint> oscFollow;
     // The console in a browser's tab, and the file that keeps its token.
     std::optional<NetworkEndpoint> web;
     QString webTokenFile;
