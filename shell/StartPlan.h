@@ -81,6 +81,8 @@ struct ProgramOption {
     OptionRepeat repeat = OptionRepeat::Once;
     // The name of an option this one cannot stand with.
     QString excludes;
+    // The name of an option without which this one means nothing.
+    QString needs;
 };
 
 // The program's options in the order --help lists them.
