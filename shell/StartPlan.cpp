@@ -90,6 +90,13 @@ QString readOsc(const QString& value, StartPlan& plan) {
     return problem;
 }
 
+QString readOscFollow(const QString& value, StartPlan& plan) {
+    QString problem;
+    plan.oscFollow =
+        ParseEndpoint(value, EndpointHost::AddressOrName, EndpointPort::AfterHost, &problem);
+    return problem;
+}
+
 QString readOscReply(const QString& value, StartPlan& plan) {
     QString problem;
     if (const auto reply =
@@ -140,20 +147,18 @@ namespace {
 
 using Reader = std::function<QString(const QString&, StartPlan&)>;
 
-ProgramOption valued(QStringList names, const char* valueName, const char* description, Reader read,
-                     OptionRepeat repeat = OptionRepeat::Once) {
-    return {std::move(names),
-            QString::fromLatin1(valueName),
-            QString::fromLatin1(description),
-            std::move(read),
-            repeat,
-            QString()};
+ProgramOption valued(QStringList names, const char* valueName, const QString& description,
+                     Reader read, OptionRepeat repeat = OptionRepeat::Once,
+                     const char* needs = "") {
+    return {std::move(names), QString::fromLatin1(valueName), description, std::move(read), repeat,
+            QString(),        QString::fromLatin1(needs)};
 }
 
 ProgramOption flagged(QStringList names, const char* description, Reader read,
                       const char* excludes = "") {
     return {std::move(names), QString(),          QString::fromLatin1(description),
-            std::move(read),  OptionRepeat::Once, QString::fromLatin1(excludes)};
+            std::move(read),  OptionRepeat::Once, QString::fromLatin1(excludes),
+            QString()};
 }
 
 }  // namespace
@@ -175,8 +180,8 @@ const std::vector<ProgramOption>& ProgramOptions() {
         flagged({"lights"}, "run the random light simulation from the start",
                 flag(&StartPlan::lights)),
         valued({"circles"}, "MODE",
-               "set Panel Four's twin circles: cw,cw / ccw,ccw / cw,ccw / ccw,cw (left ring "
-               "first; cw clockwise) or off",
+               QStringLiteral("set Panel Four's twin circles: %1 (left ring first; cw clockwise)")
+                   .arg(QLatin1String(TwinCirclesModeNames())),
                readCircles),
         flagged({"hum"}, "play the stored hum sound from the start", flag(&StartPlan::hum)),
         valued({"hum-file"}, "FILE", "play FILE as the hum for this run, without storing it",
@@ -197,13 +202,17 @@ const std::vector<ProgramOption>& ProgramOptions() {
         valued({"osc-reply"}, "HOST:PORT",
                "send every change of the console to HOST:PORT as OSC (repeatable)", readOscReply,
                OptionRepeat::Repeatable),
+        valued({"osc-follow"}, "HOST:PORT",
+               "follow the console whose OSC port is HOST:PORT: its lamps, levers, knobs, switch, "
+               "circles and light show, kept equal to it",
+               readOscFollow),
         valued({"web"}, "[ADDRESS:]PORT",
                "serve the live console to a web browser on this TCP port, on the loopback "
                "interface unless an address is given; prints the address to open, with its token",
                readWeb),
         valued({"web-token-file"}, "FILE",
                "keep the --web token in FILE: read when it exists, else made with a new one",
-               readWebTokenFile),
+               readWebTokenFile, OptionRepeat::Once, "web"),
         flagged({"view"},
                 "the whole console in one window, the six panels round the hexagon; with "
                 "--stage, full screen in place of the panel windows",
@@ -347,6 +356,8 @@ QString readOptions(const QCommandLineParser& parser, StartPlan& plan) {
         const QString& name = option.names.constLast();
         if (!option.excludes.isEmpty() && parser.isSet(name) && parser.isSet(option.excludes))
             return QStringLiteral("--%1 and --%2 exclude each other").arg(option.excludes, name);
+        if (!option.needs.isEmpty() && parser.isSet(name) && !parser.isSet(option.needs))
+            return QStringLiteral("--%1 needs --%2").arg(name, option.needs);
     }
     return {};
 }
@@ -372,8 +383,6 @@ StartPlanOutcome ParseStartPlan(const QStringList& arguments) {
     StartPlan plan;
     if (const QString problem = readOptions(parser, plan); !problem.isEmpty())
         return refuse(problem);
-    if (!plan.webTokenFile.isEmpty() && !plan.web)
-        return refuse(QStringLiteral("--web-token-file needs --web"));
     plan.qtPlatform = parser.value(QStringLiteral("platform"));
     plan.qtDisplay = parser.value(QStringLiteral("display"));
     return {StartPlanOutcome::Action::Run, plan, {}};

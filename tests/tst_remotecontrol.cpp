@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
 #include <limits>
@@ -119,6 +120,7 @@ private slots:
     void stateIsAnsweredToTheSender();
     void failedRepliesAreNamedAndTheConsoleGoesOn();
     void heavyPacketsLeaveTheWindowItsTurns();
+    void followerTakesTheLeadersValuesOnly();
     void listeningFailsWithOneLine_data();
     void listeningFailsWithOneLine();
 
@@ -505,6 +507,55 @@ void TestRemoteControl::heavyPacketsLeaveTheWindowItsTurns() {
     for (std::uint64_t taken : seen)
         between = between || (taken > 0 && taken < Sent);
     QVERIFY2(between, "every datagram was read in one turn of the event loop");
+}
+
+// A leader played by a socket of the case's own: the follower asks it for its changes, and of
+// what it sends takes the controls and circles as they are, lamps last, and the light show on
+// the check mark only.
+void TestRemoteControl::followerTakesTheLeadersValuesOnly() {
+    QUdpSocket leader;
+    QVERIFY(leader.bind(QHostAddress::LocalHost, 0));
+    std::optional<bool> marked;
+    FakeLauncher launcher;
+    LauncherHooks hooks = launcher.hooks();
+    hooks.markLights = [&](bool on) { marked = on; };
+    RemoteOptions options;
+    options.follow = RemoteAddress{QHostAddress(QHostAddress::LocalHost), leader.localPort()};
+    RemoteControl remote(options, AllPanels(), hooks, ProblemLog([](const std::string&) {}));
+    QString error;
+    QVERIFY(remote.open(&error));
+    QVERIFY(remote.following());
+    QVERIFY(leader.waitForReadyRead(5000));
+    const QNetworkDatagram request = leader.receiveDatagram();
+    QCOMPARE(request.data(), message("/kelvor/follow"));
+    auto* lamp = control<TYellowLight>(6, "YellowLight_TopLeft");
+    auto* knob = control<TKnob>(6, "SmallKnob_FarLeft");
+    // The knob at its bottom stop after its lamp, lit: the stop must not darken the lamp.
+    leader.writeDatagram(
+        bundle(OscImmediately, {intMessage("/kelvor/lights", 1), intMessage("/kelvor/hum", 1),
+                                intMessage("/kelvor/panel/6/show", 1),
+                                intMessage("/kelvor/panel/6/YellowLight_TopLeft", 1),
+                                floatMessage("/kelvor/panel/6/SmallKnob_FarLeft", 1),
+                                stringMessage("/kelvor/circles", "cw,cw")}),
+        request.senderAddress(), request.senderPort());
+    QTRY_COMPARE(knob->Top(), 105 + 49);
+    QCOMPARE(lamp->LightSwitch(), bulbOn);
+    QVERIFY(FormPanel4->MenuItem_Popup_Clockwise_Clockwise->Checked());
+    QCOMPARE(marked, std::optional<bool>(true));
+    QVERIFY(!launcher.lights && !launcher.hum);
+    QVERIFY(!PanelByNumber(6)->Visible());
+    // Only the leader is heard on that socket.
+    QUdpSocket stranger;
+    stranger.writeDatagram(intMessage("/kelvor/panel/6/YellowLight_TopLeft", 0),
+                           request.senderAddress(), request.senderPort());
+    leader.writeDatagram(intMessage("/kelvor/panel/6/Lever_Left", 3), request.senderAddress(),
+                         request.senderPort());
+    QTRY_COMPARE(control<TLever>(6, "Lever_Left")->Angle(), la135);
+    QCOMPARE(lamp->LightSwitch(), bulbOn);
+    // Asking the leader to stop its light show.
+    remote.askLeaderLights(false);
+    QVERIFY(leader.waitForReadyRead(5000));
+    QCOMPARE(leader.receiveDatagram().data(), intMessage("/kelvor/lights", 0));
 }
 
 void TestRemoteControl::listeningFailsWithOneLine_data() {

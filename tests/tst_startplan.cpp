@@ -19,6 +19,7 @@ const std::map<QString, QString> sampleValues = {{"show", "2"},
                                                  {"hum-file", "/tmp/a.wav"},
                                                  {"osc", "9000"},
                                                  {"osc-reply", "localhost:9001"},
+                                                 {"osc-follow", "localhost:9000"},
                                                  {"window-id", "0x400001"},
                                                  {"web", "8080"},
                                                  // It needs --web beside it.
