@@ -142,7 +142,7 @@ int runConsole(const StartPlan& plan, ViewWiring& viewWiring) {
         return refuse(remoteProblem);
     WebWiring webWiring;
     QString webProblem;
-    if (!webWiring.Start(plan, &webProblem))
+    if (!webWiring.Start(plan, remote.get(), &webProblem))
         return refuse(webProblem);
     viewWiring.Prepare(startUp, launcher);
     Application->Run();
