@@ -13,8 +13,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libsndfile1-dev libpulse-dev libcups2-dev
     # X: the window calls, and the screen saver held off on stage
     libxcb1-dev libxcb-screensaver0-dev
-    # show control speaks OSC through liblo
-    liblo-dev
+    # show control speaks OSC through liblo, MQTT through libmosquitto
+    liblo-dev libmosquitto-dev
     # the program at run time: X and offscreen platforms, GL drivers, a font
     qt6-qpa-plugins libgl1-mesa-dri fonts-dejavu-core
 )
@@ -41,6 +41,9 @@ if [[ ${1:-} == --tests ]]; then
         xfwm4 mutter liblo-tools
     # a show-control client nobody here wrote: Pure Data, run as a batch patch
     puredata-core
+        # an MQTT broker for the MQTT suites, with its command-line clients; openssl makes
+        # the broker's test certificates
+        mosquitto mosquitto-clients openssl
         # a Wayland desktop: Qt's Wayland plug-in, and a compositor that runs without a screen
         qt6-wayland weston
     )

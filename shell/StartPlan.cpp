@@ -64,6 +64,28 @@ const std::vector<ProgramOption>& programOptions() {
         {{"osc-reply"},
          "HOST:PORT",
          "send every change of the console to HOST:PORT as OSC (repeatable)"},
+        {{"mqtt"},
+         "URL",
+         "put the console on an MQTT broker: mqtt://[USER@]HOST[:PORT] (port 1883), "
+         "mqtts://[USER@]HOST[:PORT] (TLS, port 8883) or HOST[:PORT]; consoles on one "
+         "broker and topic share their panels' controls, the light show and the circles"},
+        {{"mqtt-password-file"},
+         "FILE",
+         "the broker's password: the first line of FILE (else the environment's "
+         "KELVOR_MQTT_PASSWORD; never on the command line)"},
+        {{"mqtt-ca"},
+         "FILE",
+         "trust the broker's certificate if this CA signed it (else the system's)"},
+        {{"mqtt-cert"}, "FILE", "the client certificate shown to the broker (with --mqtt-key)"},
+        {{"mqtt-key"}, "FILE", "the client certificate's private key"},
+        {{"mqtt-topic"}, "PREFIX", "the topics the console lives under (kelvor by default)"},
+        {{"mqtt-name"},
+         "NAME",
+         "this console's name among those on the topic, and its client id (the host's name "
+         "and display number by default)"},
+        {{"mqtt-discovery"},
+         {},
+         "announce the console to Home Assistant through its MQTT discovery topics"},
         {{"view"},
          {},
          "the whole console in one window, the six panels round the hexagon; "
@@ -72,9 +94,7 @@ const std::vector<ProgramOption>& programOptions() {
          "ID",
          "draw the console into this X window, as a screen saver: lights and "
          "circles running, no other window, no sound"},
-        {{"root"},
-         {},
-         "the same into the window XSCREENSAVER_WINDOW names, else the root window"},
+        {{"root"}, {}, "the same into the window XSCREENSAVER_WINDOW names, else the root window"},
     };
     return options;
 }
@@ -87,6 +107,7 @@ const char* const examples[] = {
     "kelvor-console --show 3 --hum-file /usr/share/sounds/hum.wav",
     "kelvor-console --show 6 --osc 9000 --osc-reply 127.0.0.1:9001",
     "kelvor-console --view --lights --circles cw,ccw",
+    "kelvor-console --show 3 --stage --mqtt mqtt://console@broker.local --mqtt-name three",
 };
 
 constexpr int descriptionColumn = 23;
@@ -266,6 +287,76 @@ QString readOscReply(const QString& value, StartPlan& plan) {
     return problem;
 }
 
+QString readMqtt(const QString& value, StartPlan& plan) {
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:([a-z]+)://)?(?:([^@/]*)@)?(\\[[^\\]/]*\\]|[^:/@\\[\\]]*)(?::([^/]*))?$"));
+    const QRegularExpressionMatch match = form.match(value);
+    if (!match.hasMatch())
+        return QStringLiteral("'%1' is no broker URL (mqtt://[USER@]HOST[:PORT])").arg(value);
+    MqttBroker broker;
+    const QString scheme = match.captured(1);
+    if (scheme == u"mqtts")
+        broker.tls = true;
+    else if (!scheme.isEmpty() && scheme != u"mqtt")
+        return QStringLiteral("'%1' is neither mqtt:// nor mqtts://").arg(scheme + "://");
+    broker.port = broker.tls ? 8883 : 1883;
+    if (match.hasCaptured(2)) {
+        broker.user = match.captured(2);
+        if (broker.user.contains(u':'))
+            return QStringLiteral(
+                "a password does not go on the command line, where others can read it: use "
+                "--mqtt-password-file or KELVOR_MQTT_PASSWORD");
+        if (broker.user.isEmpty())
+            return QStringLiteral("the user name before '@' is empty");
+    }
+    QString host = match.captured(3);
+    const bool bracketed = host.startsWith(u'[');
+    if (bracketed)
+        host = host.mid(1, host.size() - 2);
+    const bool good = bracketed ? isAddressLiteral(host, AF_INET6)
+                                : isAddressLiteral(host, AF_INET) || isHostName(host);
+    if (!good)
+        return QStringLiteral("'%1' is no host name or address").arg(host);
+    broker.host = host;
+    if (match.hasCaptured(4)) {
+        const std::optional<std::uint16_t> port = portNumber(match.captured(4));
+        if (!port)
+            return QStringLiteral("'%1' is no port number (1 to 65535)").arg(match.captured(4));
+        broker.port = *port;
+    }
+    plan.mqtt = broker;
+    return {};
+}
+
+// The value of an option that names a file: not empty.
+QString readFileName(const QString& value, QString& into) {
+    if (value.isEmpty())
+        return QStringLiteral("the file name is empty");
+    into = value;
+    return {};
+}
+
+QString readMqttTopic(const QString& value, StartPlan& plan) {
+    static const QRegularExpression form(
+        QStringLiteral("^(?!\\$)[^/+#\\x00-\\x1f\\x7f]+(/[^/+#\\x00-\\x1f\\x7f]+)*$"));
+    if (value.toUtf8().size() > 128 || !form.match(value).hasMatch())
+        return QStringLiteral(
+                   "'%1' is no topic prefix (levels between '/', no '+' or '#', not starting with "
+                   "'$')")
+            .arg(value);
+    plan.mqttTopic = value;
+    return {};
+}
+
+QString readMqttName(const QString& value, StartPlan& plan) {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
+    if (!form.match(value).hasMatch())
+        return QStringLiteral("'%1' is no console name (1 to 64 letters, digits, '.', '_', '-')")
+            .arg(value);
+    plan.mqttName = value;
+    return {};
+}
+
 QString readWindowId(const QString& value, StartPlan& plan) {
     static const QRegularExpression form(QStringLiteral("^(0[xX][0-9A-Fa-f]{1,8}|[0-9]{1,10})$"));
     bool ok = false;
@@ -278,19 +369,40 @@ QString readWindowId(const QString& value, StartPlan& plan) {
 
 const std::vector<std::pair<QString, ValueReader>>& valueReaders() {
     static const std::vector<std::pair<QString, ValueReader>> readers = {
-        {QStringLiteral("show"), readShow},          {QStringLiteral("arrange"), readArrange},
-        {QStringLiteral("screen"), readScreen},      {QStringLiteral("circles"), readCircles},
-        {QStringLiteral("hum-file"), readHumFile},   {QStringLiteral("osc"), readOsc},
-        {QStringLiteral("osc-reply"), readOscReply}, {QStringLiteral("window-id"), readWindowId},
+        {QStringLiteral("show"), readShow},
+        {QStringLiteral("arrange"), readArrange},
+        {QStringLiteral("screen"), readScreen},
+        {QStringLiteral("circles"), readCircles},
+        {QStringLiteral("hum-file"), readHumFile},
+        {QStringLiteral("osc"), readOsc},
+        {QStringLiteral("osc-reply"), readOscReply},
+        {QStringLiteral("window-id"), readWindowId},
+        {QStringLiteral("mqtt"), readMqtt},
+        {QStringLiteral("mqtt-password-file"),
+         [](const QString& value, StartPlan& plan) {
+             return readFileName(value, plan.mqttPasswordFile);
+         }},
+        {QStringLiteral("mqtt-ca"),
+         [](const QString& value, StartPlan& plan) { return readFileName(value, plan.mqttCa); }},
+        {QStringLiteral("mqtt-cert"),
+         [](const QString& value, StartPlan& plan) { return readFileName(value, plan.mqttCert); }},
+        {QStringLiteral("mqtt-key"),
+         [](const QString& value, StartPlan& plan) { return readFileName(value, plan.mqttKey); }},
+        {QStringLiteral("mqtt-topic"), readMqttTopic},
+        {QStringLiteral("mqtt-name"), readMqttName},
     };
     return readers;
 }
 
 void readFlags(const QCommandLineParser& parser, StartPlan& plan) {
     const std::pair<const char*, bool StartPlan::*> flags[] = {
-        {"lights", &StartPlan::lights},     {"hum", &StartPlan::hum},
-        {"remember", &StartPlan::remember}, {"stage", &StartPlan::stage},
-        {"view", &StartPlan::view},         {"root", &StartPlan::root}};
+        {"lights", &StartPlan::lights},
+        {"hum", &StartPlan::hum},
+        {"remember", &StartPlan::remember},
+        {"stage", &StartPlan::stage},
+        {"view", &StartPlan::view},
+        {"root", &StartPlan::root},
+        {"mqtt-discovery", &StartPlan::mqttDiscovery}};
     for (const auto& [name, member] : flags)
         plan.*member = parser.isSet(QString::fromLatin1(name));
     if (parser.isSet(QStringLiteral("above")))
@@ -325,6 +437,28 @@ QString asWritten(const QString& name, const QStringList& arguments) {
             return bare;
     }
     return name;
+}
+
+// The broker's options belong together: each needs --mqtt, certificates need TLS, and a client
+// certificate needs its key.
+QString mqttProblem(const QCommandLineParser& parser, const StartPlan& plan) {
+    static const char* const needBroker[] = {"mqtt-password-file", "mqtt-ca",    "mqtt-cert",
+                                             "mqtt-key",           "mqtt-topic", "mqtt-name",
+                                             "mqtt-discovery"};
+    for (const char* name : needBroker) {
+        if (!plan.mqtt && parser.isSet(QString::fromLatin1(name)))
+            return QStringLiteral("--%1 needs --mqtt").arg(QString::fromLatin1(name));
+    }
+    if (!plan.mqtt)
+        return {};
+    static const char* const needTls[] = {"mqtt-ca", "mqtt-cert", "mqtt-key"};
+    for (const char* name : needTls) {
+        if (!plan.mqtt->tls && parser.isSet(QString::fromLatin1(name)))
+            return QStringLiteral("--%1 needs an mqtts:// broker").arg(QString::fromLatin1(name));
+    }
+    if (plan.mqttCert.isEmpty() != plan.mqttKey.isEmpty())
+        return QStringLiteral("--mqtt-cert and --mqtt-key go together");
+    return {};
 }
 
 StartPlanOutcome refuse(const QString& problem) {
@@ -395,5 +529,7 @@ StartPlanOutcome ParseStartPlan(const QStringList& arguments) {
     if (parser.isSet(QStringLiteral("above")) && parser.isSet(QStringLiteral("below")))
         return refuse(QStringLiteral("--above and --below exclude each other"));
     readFlags(parser, plan);
+    if (const QString problem = mqttProblem(parser, plan); !problem.isEmpty())
+        return refuse(problem);
     return {StartPlanOutcome::Action::Run, plan, {}};
 }

@@ -1,9 +1,12 @@
 #include "BuildSettings.h"
+#include "mqtt/MqttControl.h"
 #include "platform/Application.h"
 #include "platform/Form.h"
 #include "remote/RemoteControl.h"
 #include "shell/Console.h"
 #include "shell/DisplayProbe.h"
+#include "shell/MqttWiring.h"
+#include "shell/QuitSignals.h"
 #include "shell/RemoteWiring.h"
 #include "shell/StartPlan.h"
 #include "shell/StartUp.h"
@@ -52,6 +55,9 @@ int main(int argc, char* argv[]) {
     const StartPlan& plan = outcome.plan;
     if (const QString problem = fileProblem(plan); !problem.isEmpty())
         return refuse(problem);
+    std::string mqttPassword;
+    if (const QString problem = ReadMqttSecrets(plan, &mqttPassword); !problem.isEmpty())
+        return refuse(problem);
 
     // The console places and moves its own windows, which a Wayland desktop does not allow a
     // client to do, so it runs through the desktop's X server unless the user chose otherwise.
@@ -98,8 +104,15 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<RemoteControl> remote = StartRemoteControl(plan, &remoteProblem);
     if (!remoteProblem.isEmpty())
         return refuse(remoteProblem);
+    const std::unique_ptr<MqttControl> mqtt = StartMqtt(plan, std::move(mqttPassword));
+    // A console on a broker ends on a signal as it does from its menu: offline on its status.
+    std::unique_ptr<QuitSignals> quitSignals;
+    if (mqtt && !plan.remember)
+        quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::exit(0); });
     viewWiring.Prepare(startUp);
     Application->Run();
+    if (mqtt)
+        mqtt->finish();
     startUp.Finish();
     return 0;
 }
