@@ -105,7 +105,7 @@ MqttClient::~MqttClient() {
 
 void MqttClient::start() {
     if (!m_session->mosq)
-        return problem("kelvor-console: MQTT: the client could not be made");
+        return problem("made", "kelvor-console: MQTT: the client could not be made");
     attempt();
 }
 
@@ -122,31 +122,39 @@ void MqttClient::attempt() {
         const int result =
             mosquitto_connect_bind_v5(session->mosq, host.c_str(), port, KeepAliveSeconds, nullptr,
                                       session->connectProperties);
+        const int error = errno;
         const std::lock_guard lock(attempt->mutex);
         if (attempt->client) {
             QMetaObject::invokeMethod(
                 attempt->client,
-                [client = attempt->client, result] { client->attemptDone(result); },
+                [client = attempt->client, result, error] { client->attemptDone(result, error); },
                 Qt::QueuedConnection);
         }
     }).detach();
 }
 
-void MqttClient::attemptDone(int result) {
+void MqttClient::attemptDone(int result, int error) {
     m_attempt.reset();
     if (m_finished)
         return;
     if (result != MOSQ_ERR_SUCCESS) {
-        const std::string why = result == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
-                                                         : mosquitto_strerror(result);
-        problem("kelvor-console: MQTT: cannot connect to " + where(m_connection) + ": " +
-                (result == MOSQ_ERR_TLS ? "TLS handshake failed (certificate not trusted or not "
-                                          "loaded?)"
-                                        : why) +
-                "; trying again");
+        cannotConnect(result, error);
         return retryLater();
     }
     watchSocket();
+}
+
+// Before the broker answered: no route, nobody listening, or a TLS handshake that failed, which
+// either side may end with any of the library's errors.
+void MqttClient::cannotConnect(int result, int error) {
+    const bool handshake =
+        m_connection.tls &&
+        (result == MOSQ_ERR_TLS || result == MOSQ_ERR_ERRNO || result == MOSQ_ERR_CONN_LOST);
+    std::string why = result == MOSQ_ERR_ERRNO ? std::strerror(error) : mosquitto_strerror(result);
+    if (handshake && !(result == MOSQ_ERR_ERRNO && error == ECONNREFUSED))
+        why = "the TLS handshake failed (a certificate not trusted, not loaded or not accepted)";
+    problem("connect", "kelvor-console: MQTT: cannot connect to " + where(m_connection) + ": " +
+                           why + "; trying again");
 }
 
 void MqttClient::watchSocket() {
@@ -210,18 +218,17 @@ void MqttClient::lost(int result) {
     }
     if (m_finished)
         return;
-    const std::string why =
-        result == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(result);
+    const int error = errno;
     if (wasConnected) {
-        problem("kelvor-console: MQTT: lost the broker at " + where(m_connection) + ": " + why +
-                "; trying again");
+        const std::string why =
+            result == MOSQ_ERR_ERRNO ? std::strerror(error) : mosquitto_strerror(result);
+        problem("lost", "kelvor-console: MQTT: lost the broker at " + where(m_connection) + ": " +
+                            why + "; trying again");
         if (onDisconnected)
             onDisconnected();
     } else if (!m_refused) {
         // The handshake ends in the loop: a certificate the other side does not trust shows here.
-        problem("kelvor-console: MQTT: cannot connect to " + where(m_connection) + ": " +
-                (result == MOSQ_ERR_TLS ? std::string("TLS handshake failed") : why) +
-                "; trying again");
+        cannotConnect(result, error);
     }
     retryLater();
 }
@@ -231,11 +238,12 @@ void MqttClient::retryLater() {
     m_retryMs = std::min(m_retryMs * 2, LastRetryMs);
 }
 
-void MqttClient::problem(const std::string& line) {
+// Each kind of problem once until the connection stands again.
+void MqttClient::problem(const std::string& kind, const std::string& line) {
     m_hadProblem = true;
-    if (line == m_lastProblem)
+    if (kind == m_lastProblem)
         return;
-    m_lastProblem = line;
+    m_lastProblem = kind;
     if (onProblem)
         onProblem(line);
 }
@@ -244,9 +252,9 @@ void MqttClient::connected(mosquitto*, void* self, int reason, int, const mosqui
     auto* client = static_cast<MqttClient*>(self);
     if (reason != 0) {
         client->m_refused = true;
-        client->problem("kelvor-console: MQTT: the broker at " + where(client->m_connection) +
-                        " refused the connection: " + mosquitto_reason_string(reason) +
-                        "; trying again");
+        client->problem("refused", "kelvor-console: MQTT: the broker at " +
+                                       where(client->m_connection) + " refused the connection: " +
+                                       mosquitto_reason_string(reason) + "; trying again");
         return;
     }
     client->m_connected = true;

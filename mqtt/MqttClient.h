@@ -83,7 +83,8 @@ private:
                          const mosquitto_property* properties);
 
     void attempt();
-    void attemptDone(int result);
+    void attemptDone(int result, int error);
+    void cannotConnect(int result, int error);
     void watchSocket();
     void readReady();
     void writeReady();
@@ -91,7 +92,7 @@ private:
     void updateWrite();
     void lost(int result);
     void retryLater();
-    void problem(const std::string& line);
+    void problem(const std::string& kind, const std::string& line);
 
     MqttConnection m_connection;
     std::string m_origin;
