@@ -10,7 +10,13 @@ namespace {
 const OscAddresses& consoleAddresses() {
     static const TargetTable table = [] {
         TargetTable t;
-        for (RemoteTarget target : ConsoleFixedTargets(6))
+        // Two mode names are enough to reach both ends of the name rule.
+        auto circlesModes = [](std::string_view name) -> std::optional<int> {
+            if (name == "off")
+                return 4;
+            return name == "cw,cw" ? std::optional<int>(0) : std::nullopt;
+        };
+        for (RemoteTarget target : ConsoleFixedTargets(PanelCount, circlesModes))
             t.add(std::move(target));
         auto add = [&](int panel, const char* name, TargetKind kind) {
             t.add({.name = PanelTargetName(panel, name), .kind = kind, .panel = panel});

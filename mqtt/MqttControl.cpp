@@ -118,11 +118,10 @@ void MqttControl::status(const std::string& console, const std::string& payload,
 }
 
 std::optional<float> MqttControl::valueOf(int target, const MqttClient::Message& message) {
-    const TargetKind kind = m_targets.table().target(target).kind;
     const RemoteValue value = MqttValueOf(message.payload);
     float taken = 0;
     if (const std::optional<RemoteProblem> problem =
-            TakeTargetValue(kind, std::span(&value, 1), &taken)) {
+            TakeTargetValue(m_targets.table().target(target), std::span(&value, 1), &taken)) {
         m_log.report({*problem, message.topic + " '" + message.payload + "'"});
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "mqtt/MqttDiscovery.h"
 
-#include "remote/ValueRule.h"
+#include "panels/Pan4.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,8 +79,8 @@ QJsonObject configOf(const RemoteTarget& target, int index, const MqttTopics& to
             break;
         case TargetKind::Circles: {
             QJsonArray options;
-            for (int mode = 0; *CirclesModeName(mode); ++mode)
-                options.append(QString::fromLatin1(CirclesModeName(mode)));
+            for (std::uint8_t mode = 0; mode < TwinCirclesModeCount; ++mode)
+                options.append(QString::fromLatin1(TwinCirclesModeName(mode)));
             config.insert("options", options);
             break;
         }

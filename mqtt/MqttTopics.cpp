@@ -1,5 +1,6 @@
 #include "mqtt/MqttTopics.h"
 
+#include "panels/Pan4.h"
 #include "remote/ValueRule.h"
 
 #include <charconv>
@@ -151,7 +152,8 @@ std::string PayloadOfValue(TargetKind kind, float value) {
         case TargetKind::Knob:
             return MqttPayloadOf(PositionReading(value));
         case TargetKind::Circles:
-            return MqttPayloadOf(NameReading(CirclesModeName(static_cast<int>(value))));
+            return MqttPayloadOf(
+                NameReading(TwinCirclesModeName(static_cast<std::uint8_t>(value))));
         default:
             return MqttPayloadOf(WholeReading(static_cast<std::int32_t>(value)));
     }

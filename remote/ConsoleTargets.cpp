@@ -11,6 +11,8 @@
 #include "remote/KnobTravel.h"
 #include "remote/ValueRule.h"
 
+#include <string_view>
+
 #include <memory>
 
 namespace {
@@ -64,32 +66,9 @@ bool isOn(float value) {
     return value == 1;
 }
 
-// The pop-up menu's item for each of the circles' modes, in the order of their numbers.
-std::array<TMenuItem*, 5> circlesItems(TFormPanel4* four) {
-    return {four->MenuItem_Popup_Clockwise_Clockwise,
-            four->MenuItem_Popup_CounterClockwise_CounterClockwise,
-            four->MenuItem_Popup_Clockwise_CounterClockwise,
-            four->MenuItem_Popup_CounterClockwise_Clockwise, four->MenuItem_Popup_Off};
-}
-
-int circlesMode(TFormPanel4* four) {
-    if (!four)
-        return TFormPanel4::ModeOff;
-    const std::array<TMenuItem*, 5> items = circlesItems(four);
-    for (int mode = 0; mode < static_cast<int>(items.size()); ++mode) {
-        if (items[mode]->Checked())
-            return mode;
-    }
-    return TFormPanel4::ModeOff;
-}
-
-// As the pop-up menu's item for the mode is chosen.
-void chooseCirclesMode(TFormPanel4* four, int mode) {
-    if (!four)
-        return;
-    const std::array<TMenuItem*, 5> items = circlesItems(four);
-    if (mode >= 0 && mode < static_cast<int>(items.size()))
-        items[mode]->Click();
+std::optional<int> circlesModeOf(std::string_view name) {
+    const std::optional<std::uint8_t> mode = TwinCirclesModeFromName(name);
+    return mode ? std::optional<int>(*mode) : std::nullopt;
 }
 
 // A control's target: its kind, and how it is changed and read, by its own class.
@@ -127,12 +106,12 @@ std::optional<RemoteTarget> controlTarget(TComponent* component) {
 
 }  // namespace
 
-ConsoleTargets::ConsoleTargets(const std::array<TPanelFrame*, 6>& panels, LauncherHooks hooks)
+ConsoleTargets::ConsoleTargets(const PanelRing& panels, LauncherHooks hooks)
     : m_panels(panels),
       m_panelFour(dynamic_cast<TFormPanel4*>(panels[3])),
       m_hooks(std::move(hooks)) {
     addFixedTargets();
-    for (int number = 1; number <= static_cast<int>(m_panels.size()); ++number)
+    for (int number = 1; number <= PanelCount; ++number)
         addPanelControls(number, panel(number));
 }
 
@@ -142,7 +121,7 @@ ConsoleTargets::~ConsoleTargets() {
 }
 
 void ConsoleTargets::addFixedTargets() {
-    for (RemoteTarget target : ConsoleFixedTargets(static_cast<int>(m_panels.size()))) {
+    for (RemoteTarget target : ConsoleFixedTargets(PanelCount, circlesModeOf)) {
         switch (target.kind) {
             case TargetKind::Lights:
                 target.apply = [this](float value) {
@@ -163,11 +142,18 @@ void ConsoleTargets::addFixedTargets() {
                 };
                 break;
             case TargetKind::Circles:
+                // As the pop-up menu's item for the mode is chosen.
                 target.apply = [this](float value) {
-                    chooseCirclesMode(m_panelFour, static_cast<int>(value));
+                    TMenuItem* item = m_panelFour
+                                          ? m_panelFour->ModeItem(static_cast<std::uint8_t>(value))
+                                          : nullptr;
+                    if (item)
+                        item->Click();
                 };
                 target.read = [this] {
-                    return std::optional(NameReading(CirclesModeName(circlesMode(m_panelFour))));
+                    const std::uint8_t mode =
+                        m_panelFour ? m_panelFour->CheckedMode() : TFormPanel4::ModeOff;
+                    return std::optional(NameReading(TwinCirclesModeName(mode)));
                 };
                 break;
             case TargetKind::PanelShow:

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "panels/PanelRing.h"
 #include "remote/TargetTable.h"
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -30,7 +30,7 @@ struct LauncherHooks {
 // back from the control itself.
 class ConsoleTargets {
 public:
-    ConsoleTargets(const std::array<TPanelFrame*, 6>& panels, LauncherHooks hooks);
+    ConsoleTargets(const PanelRing& panels, LauncherHooks hooks);
     ~ConsoleTargets();
     ConsoleTargets(const ConsoleTargets&) = delete;
     ConsoleTargets& operator=(const ConsoleTargets&) = delete;
@@ -50,7 +50,7 @@ private:
     void addControl(int number, TComponent* component);
     void showPanel(int number, bool show);
 
-    std::array<TPanelFrame*, 6> m_panels;
+    PanelRing m_panels;
     TFormPanel4* m_panelFour = nullptr;
     LauncherHooks m_hooks;
     TargetTable m_table;

@@ -24,6 +24,19 @@ std::vector<std::string> splitParts(const std::string& address) {
     }
 }
 
+// liblo's matcher reads past a part that ends in "[!"; a bracket or brace left open is refused
+// before it sees the part.
+bool closesEveryGroup(const std::vector<std::string>& parts) {
+    for (const std::string& part : parts) {
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            const char close = part[i] == '[' ? ']' : part[i] == '{' ? '}' : 0;
+            if (close && part.find(close, i + 1) == std::string::npos)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool isPattern(const std::string& address) {
     return address.find_first_of("*?[]{}") != std::string::npos;
 }
@@ -47,6 +60,9 @@ std::vector<int> OscAddresses::resolve(const std::string& address, RemoteFault* 
     } else if (address.size() > PatternLimit ||
                std::count(address.begin(), address.end(), '*') > StarLimit) {
         *fault = {RemoteProblem::UnknownAddress, "pattern too long or with too many stars"};
+        return found;
+    } else if (!closesEveryGroup(splitParts(address))) {
+        *fault = {RemoteProblem::Malformed, "pattern with [ or { left open: " + address};
         return found;
     } else {
         found = match(address);
@@ -81,7 +97,7 @@ RemoteFault OscAddresses::whyNothing(const std::string& address) const {
     const std::string& number = parts[2];
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), panel);
     const bool isNumber = error == std::errc() && end == number.data() + number.size();
-    if (isNumber && (panel < 1 || panel > Panels))
+    if (isNumber && (panel < 1 || panel > PanelCount))
         return {RemoteProblem::NoSuchPanel, address};
     if (!isNumber && !isPattern(number))
         return {RemoteProblem::NoSuchPanel, address};

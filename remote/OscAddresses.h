@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/PanelRing.h"
 #include "remote/RemoteFault.h"
 #include "remote/TargetTable.h"
 
@@ -20,8 +21,6 @@ public:
     // fault says why: an unknown address, a panel number outside 1 to 6, or a panel without
     // such a control.
     std::vector<int> resolve(const std::string& address, RemoteFault* fault) const;
-
-    static constexpr int Panels = 6;
 
 private:
     std::vector<int> match(const std::string& pattern) const;

@@ -136,25 +136,38 @@ void OscTransport::tell(const std::vector<TargetReading>& changed) {
 void OscTransport::send(const QByteArray& packet, const QHostAddress& host, quint16 port,
                         QUdpSocket* through) {
     QUdpSocket* socket = through ? through : socketFor(host);
-    if (socket)
-        socket->writeDatagram(packet, host, port);
+    if (socket && socket->writeDatagram(packet, host, port) >= 0)
+        return;
+    // Named once a second for each target and reason; the console goes on.
+    const QString reason = socket ? socket->errorString() : QStringLiteral("no socket");
+    m_log.report({RemoteProblem::Unsent, QStringLiteral("to %1 port %2: %3")
+                                             .arg(host.toString())
+                                             .arg(port)
+                                             .arg(reason)
+                                             .toStdString()});
 }
 
-// A listening socket of the address's family, so that answers come from the port listened on;
-// without one, a socket that only sends, bound where it needs to be.
+// A listening socket that can reach the address, so that replies come from the port listened
+// on: one of the same family bound to every interface, or to the loopback when the address is
+// the loopback too. Otherwise a socket that only sends, bound where it needs to be.
 QUdpSocket* OscTransport::socketFor(const QHostAddress& host) {
     const bool six = host.protocol() == QAbstractSocket::IPv6Protocol;
     for (const auto& socket : m_sockets) {
-        if ((socket->localAddress().protocol() == QAbstractSocket::IPv6Protocol) == six)
+        const QHostAddress local = socket->localAddress();
+        if ((local.protocol() == QAbstractSocket::IPv6Protocol) != six)
+            continue;
+        const bool anywhere = local == QHostAddress::AnyIPv4 || local == QHostAddress::AnyIPv6;
+        if (anywhere || local.isLoopback() == host.isLoopback())
             return socket.get();
     }
-    std::unique_ptr<QUdpSocket>& sendOnly = six ? m_sendOnly6 : m_sendOnly4;
+    const bool loopback = host.isLoopback();
+    std::unique_ptr<QUdpSocket>& sendOnly =
+        six ? (loopback ? m_sendOnly6 : m_sendOnlyOut6) : (loopback ? m_sendOnly4 : m_sendOnlyOut4);
     if (!sendOnly) {
         sendOnly = std::make_unique<QUdpSocket>();
         const QHostAddress local =
-            host.isLoopback()
-                ? QHostAddress(six ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost)
-                : QHostAddress(six ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4);
+            loopback ? QHostAddress(six ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost)
+                     : QHostAddress(six ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4);
         sendOnly->bind(local, 0);
     }
     return sendOnly.get();

@@ -72,6 +72,8 @@ private:
     std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
     std::unique_ptr<QUdpSocket> m_sendOnly4;
     std::unique_ptr<QUdpSocket> m_sendOnly6;
+    std::unique_ptr<QUdpSocket> m_sendOnlyOut4;  // to other hosts, while listening on loopback
+    std::unique_ptr<QUdpSocket> m_sendOnlyOut6;
     QByteArray m_buffer;
     std::uint64_t m_packetsTaken = 0;
 };

@@ -1,8 +1,7 @@
 #include "remote/RemoteControl.h"
 
-RemoteControl::RemoteControl(const RemoteOptions& options,
-                             const std::array<TPanelFrame*, 6>& panels, LauncherHooks hooks,
-                             ProblemLog log, RemoteCore::Clock clock)
+RemoteControl::RemoteControl(const RemoteOptions& options, const PanelRing& panels,
+                             LauncherHooks hooks, ProblemLog log, RemoteCore::Clock clock)
     : m_log(std::move(log)),
       m_targets(panels, std::move(hooks)),
       m_addresses(m_targets.table()),

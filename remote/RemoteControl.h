@@ -8,7 +8,6 @@
 
 #include <QObject>
 
-#include <array>
 #include <cstdint>
 
 // Show control of the console: its targets, the core that applies and tells changes, and OSC
@@ -18,8 +17,8 @@ class RemoteControl : public QObject {
     Q_OBJECT
 
 public:
-    RemoteControl(const RemoteOptions& options, const std::array<TPanelFrame*, 6>& panels,
-                  LauncherHooks hooks, ProblemLog log = ProblemLog(), RemoteCore::Clock clock = {});
+    RemoteControl(const RemoteOptions& options, const PanelRing& panels, LauncherHooks hooks,
+                  ProblemLog log = ProblemLog(), RemoteCore::Clock clock = {});
     ~RemoteControl() override;
 
     // Binds the listening sockets; on failure says why in one line.

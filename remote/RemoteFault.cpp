@@ -16,6 +16,8 @@ const char* RemoteProblemText(RemoteProblem problem) {
             return "value out of range";
         case RemoteProblem::Overloaded:
             return "more waiting than the console keeps, dropped";
+        case RemoteProblem::Unsent:
+            return "reply not sent";
     }
     return "problem";
 }

@@ -11,8 +11,8 @@ enum class RemoteProblem {
     WrongArguments,
     OutOfRange,
     Overloaded,
+    Unsent,
 };
-inline constexpr int RemoteProblemKinds = 7;
 
 struct RemoteFault {
     RemoteProblem problem;

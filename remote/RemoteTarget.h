@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a target of show control is. The kind decides the value rule a target takes and the
@@ -60,6 +61,8 @@ struct RemoteTarget {
     int panel = 0;
     std::function<void(float value)> apply;
     std::function<std::optional<TargetReading>()> read;
+    // For a target whose values are names: the number of a name as written in lower case.
+    std::function<std::optional<int>(std::string_view name)> named;
 };
 
 // Someone who asked for the whole state: who (one answer per sender and frame), and how the

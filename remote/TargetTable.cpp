@@ -25,7 +25,7 @@ std::optional<RemoteProblem> TargetTable::take(int index, std::span<const Remote
                                                std::vector<TargetChange>& changes) const {
     const RemoteTarget& target = m_targets.at(index);
     float value = 0;
-    if (std::optional<RemoteProblem> problem = TakeTargetValue(target.kind, values, &value))
+    if (std::optional<RemoteProblem> problem = TakeTargetValue(target, values, &value))
         return problem;
     if (target.kind != TargetKind::Lamps) {
         changes.push_back({index, value});
@@ -52,10 +52,10 @@ std::optional<TargetReading> TargetTable::read(int index) const {
     return reading;
 }
 
-std::vector<RemoteTarget> ConsoleFixedTargets(int panels) {
+std::vector<RemoteTarget> ConsoleFixedTargets(int panels, NameRule circlesModes) {
     std::vector<RemoteTarget> targets{
         {.name = "lights", .kind = TargetKind::Lights},
-        {.name = "circles", .kind = TargetKind::Circles},
+        {.name = "circles", .kind = TargetKind::Circles, .named = std::move(circlesModes)},
         {.name = "hum", .kind = TargetKind::Hum},
         {.name = "lamps", .kind = TargetKind::Lamps},
         {.name = "state", .kind = TargetKind::State},

@@ -40,10 +40,11 @@ private:
     std::vector<int> m_lamps;
 };
 
-// The targets every console has before its panels' controls: the lights, the circles, the
-// hum, every lamp at once, the state, and each panel's show. Their apply and read are left
-// empty for the caller.
-std::vector<RemoteTarget> ConsoleFixedTargets(int panels);
+// The targets every console has before its panels' controls: the lights, the circles (whose
+// mode names the caller gives), the hum, every lamp at once, the state, and each panel's show.
+// Their apply and read are left empty for the caller.
+using NameRule = std::function<std::optional<int>(std::string_view name)>;
+std::vector<RemoteTarget> ConsoleFixedTargets(int panels, NameRule circlesModes);
 
 // A panel's control under its name: "panel/N/NAME".
 std::string PanelTargetName(int panel, const std::string& name);

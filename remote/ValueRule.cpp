@@ -4,9 +4,6 @@
 
 namespace {
 
-const char* const CirclesModes[] = {"cw,cw", "ccw,ccw", "cw,ccw", "ccw,cw", "off"};
-constexpr int CirclesModeCount = 5;
-
 using Problem = std::optional<RemoteProblem>;
 using Form = RemoteValue::Form;
 
@@ -77,20 +74,22 @@ Problem knobPosition(const RemoteValue& value, float* taken) {
     return std::nullopt;
 }
 
-Problem circlesMode(const RemoteValue& value, float* taken) {
+Problem name(const RemoteTarget& target, const RemoteValue& value, float* taken) {
     if (value.form != Form::Text)
         return RemoteProblem::WrongArguments;
-    const int mode = CirclesModeFromName(lowerCase(value.text));
-    if (mode < 0)
+    const std::optional<int> number =
+        target.named ? target.named(lowerCase(value.text)) : std::nullopt;
+    if (!number)
         return RemoteProblem::OutOfRange;
-    *taken = static_cast<float>(mode);
+    *taken = static_cast<float>(*number);
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<RemoteProblem> TakeTargetValue(TargetKind kind, std::span<const RemoteValue> values,
-                                             float* taken) {
+std::optional<RemoteProblem> TakeTargetValue(const RemoteTarget& target,
+                                             std::span<const RemoteValue> values, float* taken) {
+    const TargetKind kind = target.kind;
     *taken = 0;
     if (kind == TargetKind::State)
         return values.empty() ? Problem() : RemoteProblem::WrongArguments;
@@ -103,22 +102,10 @@ std::optional<RemoteProblem> TakeTargetValue(TargetKind kind, std::span<const Re
         case TargetKind::Knob:
             return knobPosition(value, taken);
         case TargetKind::Circles:
-            return circlesMode(value, taken);
+            return name(target, value, taken);
         default:
             return onOff(value, taken);
     }
-}
-
-int CirclesModeFromName(const std::string& name) {
-    for (int mode = 0; mode < CirclesModeCount; ++mode) {
-        if (name == CirclesModes[mode])
-            return mode;
-    }
-    return -1;
-}
-
-const char* CirclesModeName(int mode) {
-    return mode >= 0 && mode < CirclesModeCount ? CirclesModes[mode] : "";
 }
 
 TargetReading WholeReading(std::int32_t value) {

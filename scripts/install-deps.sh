@@ -15,8 +15,12 @@ packages=(
     libxcb1-dev libxcb-screensaver0-dev
     # show control speaks OSC through liblo, MQTT through libmosquitto
     liblo-dev libmosquitto-dev
+    # the operator's browser tab: Qt's HTTP server and WebSockets
+    qt6-httpserver-dev qt6-websockets-dev
     # the program at run time: X and offscreen platforms, GL drivers, a font
     qt6-qpa-plugins libgl1-mesa-dri fonts-dejavu-core
+    # the sound the --help example plays as the hum
+    sound-theme-freedesktop
 )
 
 if [[ ${1:-} == --tests ]]; then
@@ -39,13 +43,18 @@ if [[ ${1:-} == --tests ]]; then
         dbus-x11
         # the other window managers the desktop suites run under, and OSC's command-line peers
         xfwm4 mutter liblo-tools
-    # a show-control client nobody here wrote: Pure Data, run as a batch patch
-    puredata-core
+    # a show-control client nobody here wrote: Pure Data, run as a batch patch; memcheck for
+    # what liblo reads on the console's behalf
+    puredata-core valgrind python3
+    # the reply test's two network namespaces
+    iproute2 util-linux
         # an MQTT broker for the MQTT suites, with its command-line clients; openssl makes
         # the broker's test certificates
         mosquitto mosquitto-clients openssl
         # a Wayland desktop: Qt's Wayland plug-in, and a compositor that runs without a screen
         qt6-wayland weston
+        # the browser suite: Chromium without a screen, driven over its DevTools protocol
+        chromium
     )
 elif [[ $# -gt 0 ]]; then
     echo "usage: install-deps.sh [--tests]" >&2

@@ -154,7 +154,8 @@ suitesPid=$!
 # The plain build is the program as it ships, with its package, the developer tools and the
 # artwork suite that checks the generator. The unit suites and the benchmarks are built too,
 # as a developer's own gcc build builds them, so that none stops compiling unseen; of them
-# only the artwork suite runs here. The package's checks run the shipped program.
+# only the artwork suite runs here, with the console under memcheck, which the sanitizer
+# build cannot run. The package's checks run the shipped program.
 timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKELVOR_PCH=ON -DKELVOR_BENCH=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
@@ -172,7 +173,7 @@ timed "package and its checks" packageChecks
 
 plainLog=$scratch/ctest-build.log
 plainRc=0
-timed "suites in build" runSuites build "$plainLog" -R '^tst_artwork$' || plainRc=$?
+timed "suites in build" runSuites build "$plainLog" -R '^(tst_artwork|osc_memcheck)$' || plainRc=$?
 
 asanRc=0
 wait "$suitesPid" || asanRc=$?

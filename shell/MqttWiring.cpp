@@ -2,8 +2,8 @@
 
 #include "mqtt/MqttControl.h"
 #include "panels/Panels.h"
-#include "platform/Menus.h"
 #include "platform/Timer.h"
+#include "shell/LauncherActions.h"
 #include "shell/Main.h"
 
 #include <QFile>
@@ -29,30 +29,14 @@ QString fileProblem(const QString& option, const QString& path) {
     return {};
 }
 
-void setChecked(TMenuItem* item, bool on) {
-    if (item->Checked() != on)
-        item->Click();
-}
-
-void tellAfterClick(TMenuItem* item, MqttControl* control) {
-    QPointer<MqttControl> self(control);
-    item->OnClick = [self, previous = item->OnClick](TObject* sender) {
-        if (previous)
-            previous(sender);
-        if (self)
-            self->launcherChanged();
-    };
-}
-
-LauncherHooks launcherHooks() {
+// The remote layer's share of the launcher's actions.
+LauncherHooks hooksOf(const LauncherActions& launcher) {
     LauncherHooks hooks;
-    hooks.showPanel = [](int number) { MainForm->BitBtnPanelClick(number); };
-    hooks.lightsOn = [] { return MainForm->MenuItem_Simulation_RandomLightSimulation->Checked(); };
-    hooks.setLights = [](bool on) {
-        setChecked(MainForm->MenuItem_Simulation_RandomLightSimulation, on);
-    };
-    hooks.humOn = [] { return MainForm->MenuItem_Sound_SoundOn->Checked(); };
-    hooks.setHum = [](bool on) { setChecked(MainForm->MenuItem_Sound_SoundOn, on); };
+    hooks.showPanel = launcher.showPanel;
+    hooks.lightsOn = launcher.lightsOn;
+    hooks.setLights = launcher.setLights;
+    hooks.humOn = launcher.humOn;
+    hooks.setHum = launcher.setHum;
     return hooks;
 }
 
@@ -109,7 +93,8 @@ QString DefaultMqttName(const QString& display) {
     return name.isEmpty() ? QStringLiteral("console") : name;
 }
 
-std::unique_ptr<MqttControl> StartMqtt(const StartPlan& plan, std::string password) {
+std::unique_ptr<MqttControl> StartMqtt(const StartPlan& plan, const LauncherActions& launcher,
+                                       std::string password) {
     if (!plan.mqtt)
         return nullptr;
     MqttOptions options;
@@ -133,10 +118,12 @@ std::unique_ptr<MqttControl> StartMqtt(const StartPlan& plan, std::string passwo
     GeneratorHooks generator;
     generator.running = [] { return MainForm->Timer_Random->Enabled(); };
     generator.run = [](bool run) { MainForm->Timer_Random->SetEnabled(run); };
-    auto control = std::make_unique<MqttControl>(std::move(options), AllPanels(), launcherHooks(),
+    auto control = std::make_unique<MqttControl>(std::move(options), AllPanels(), hooksOf(launcher),
                                                  std::move(generator));
-    tellAfterClick(MainForm->MenuItem_Simulation_RandomLightSimulation, control.get());
-    tellAfterClick(MainForm->MenuItem_Sound_SoundOn, control.get());
+    launcher.watchLightsAndHum([self = QPointer<MqttControl>(control.get())] {
+        if (self)
+            self->launcherChanged();
+    });
     control->start();
     return control;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 class MqttControl;
+struct LauncherActions;
 
 // What the broker's options name outside the program, read before any window: the password from
 // --mqtt-password-file (its first line) or KELVOR_MQTT_PASSWORD, and the certificate files. One
@@ -21,4 +22,5 @@ QString DefaultMqttName(const QString& display);
 // The console on the broker the plan names, connecting in the background; null when the plan
 // names none. The launcher's light show and hum are handed to it as what it may do, the light
 // show's generator apart from its check mark.
-std::unique_ptr<MqttControl> StartMqtt(const StartPlan& plan, std::string password);
+std::unique_ptr<MqttControl> StartMqtt(const StartPlan& plan, const LauncherActions& launcher,
+                                       std::string password);

@@ -7,13 +7,13 @@
 #include <QScreen>
 #include <QWidget>
 
-TStage::TStage(TComponent* AOwner, QScreen* screen)
-    : TForm(AOwner), m_screen(screen), m_watch(std::make_unique<StageWatch>()) {
+TStage::TStage(TComponent* AOwner, QScreen* screen, std::function<void()> exit)
+    : TForm(AOwner), m_screen(screen), m_watch(std::make_unique<StageWatch>(std::move(exit))) {
     SetName(QStringLiteral("Stage"));
     SetCaption(QStringLiteral("KELVOR Console Stage"));
     SetBorderStyle(TFormBorderStyle::bsNone);
     SetColor(clBlack);
-    m_watch->watch(this);
+    m_watch->watchStage(this);
 }
 
 TStage::~TStage() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/Form.h"
 
+#include <functional>
 #include <memory>
 
 class QScreen;
@@ -15,7 +16,8 @@ class StageWatch;
 // to exit, and the screen saver is held off: the X server's own, and the desktop's over D-Bus.
 class TStage : public TForm {
 public:
-    TStage(TComponent* AOwner, QScreen* screen);
+    // exit is the launcher's File > Exit, which Ctrl+Q on the stage and its forms takes.
+    TStage(TComponent* AOwner, QScreen* screen, std::function<void()> exit);
     ~TStage() override;
     KELVOR_CLASS_NAME(TStage)
 

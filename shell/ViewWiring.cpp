@@ -3,10 +3,11 @@
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Menus.h"
-#include "shell/Main.h"
 #include "shell/QuitSignals.h"
+#include "shell/ScreenChoice.h"
 #include "shell/Stage.h"
 #include "shell/StartUp.h"
+#include "shell/WindowId.h"
 #include "view/ConsoleView.h"
 #include "view/ForeignWindowView.h"
 
@@ -18,7 +19,7 @@
 namespace {
 
 // A screen saver shows the circles turning even when no mode is chosen: mirror images.
-constexpr std::uint8_t ScreenSaverCircles = 2;
+constexpr std::uint8_t screenSaverCircles = 2;
 
 }  // namespace
 
@@ -39,14 +40,14 @@ StartPlan ViewWiring::PlanForStartUp() const {
     return plan;
 }
 
-std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) {
+std::uint32_t ViewWiring::targetWindow(const StartPlan& plan, QString* problem) {
     if (plan.windowId)
         return *plan.windowId;
     if (!plan.root)
         return 0;
     if (qEnvironmentVariableIsSet("XSCREENSAVER_WINDOW")) {
         const QString named = qEnvironmentVariable("XSCREENSAVER_WINDOW");
-        if (const auto id = ForeignWindowView::ParseWindowId(named))
+        if (const auto id = ParseWindowId(named))
             return *id;
         *problem = QStringLiteral("XSCREENSAVER_WINDOW: '%1' is no X window id").arg(named);
         return 0;
@@ -57,17 +58,16 @@ std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) 
     return root;
 }
 
-void ViewWiring::Prepare(StartUp& startUp) {
+void ViewWiring::Prepare(StartUp& startUp, const LauncherActions& launcher) {
+    m_launcher = launcher;
     if (!m_plan.view)
         return;
     // Closed, the view comes back from the launcher: an item of this run's own.
-    m_viewItem = new TMenuItem(MainForm);
-    m_viewItem->SetName(QStringLiteral("MenuItem_Simulation_ConsoleView"));
-    m_viewItem->SetCaption(QStringLiteral("&Console View"));
-    m_viewItem->SetHint(QStringLiteral("Show the whole console in one window"));
-    m_viewItem->OnClick = [this](TObject*) { showView(); };
-    MainForm->MenuItem_Simulation->Add(m_viewItem);
-    // After the Parts' start-up and the start plan's own steps, as a user's first act would be.
+    m_launcher.addSimulationItem(
+        QStringLiteral("MenuItem_Simulation_ConsoleView"), QStringLiteral("&Console View"),
+        QStringLiteral("Show the whole console in one window"), [this] { showView(); });
+    // After the console's start-up and the start plan's own steps, as a user's first act would
+    // be.
     if (m_plan.stage)
         startUp.OnStageOpen = [this](TStage* stage) { openView(stage); };
     else
@@ -77,9 +77,7 @@ void ViewWiring::Prepare(StartUp& startUp) {
 void ViewWiring::openView(TStage* stage) {
     m_stage = stage;
     m_view = std::make_unique<ConsoleView>(AllPanels());
-    QScreen* screen = m_plan.screen.isEmpty() ? nullptr : StartUp::FindScreen(m_plan.screen);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QScreen* screen = ChosenScreen(m_plan.screen);
     if (!m_stage) {
         if (screen)
             m_view->resize(ConsoleView::PreferredSize(screen->availableGeometry().size()));
@@ -107,13 +105,14 @@ void ViewWiring::showView() {
 }
 
 void ViewWiring::startShow() {
-    MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
-    TwinCirclesItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
+    m_launcher.setLights(true);
+    FormPanel4->ModeItem(m_plan.circles.value_or(screenSaverCircles))->Click();
 }
 
-int ViewWiring::RunScreenSaver() {
+int ViewWiring::RunScreenSaver(const LauncherActions& launcher) {
+    m_launcher = launcher;
     QString problem;
-    const std::uint32_t window = TargetWindow(m_plan, &problem);
+    const std::uint32_t window = targetWindow(m_plan, &problem);
     if (window) {
         m_foreign = std::make_unique<ForeignWindowView>(AllPanels(), window);
         if (!m_foreign->Start(&problem))

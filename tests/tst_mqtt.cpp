@@ -209,8 +209,15 @@ void TestMqtt::payloadsTakeTheValueRule() {
     QFETCH(int, problem);
     QFETCH(float, value);
     const RemoteValue sent = MqttValueOf(payload.toStdString());
+    // A target of the kind on the real panels.
+    const TargetTable& table = m_targets->table();
+    int index = 0;
+    while (index < table.size() && table.target(index).kind != kind)
+        ++index;
+    QVERIFY(index < table.size());
     float taken = -1;
-    const std::optional<RemoteProblem> found = TakeTargetValue(kind, std::span(&sent, 1), &taken);
+    const std::optional<RemoteProblem> found =
+        TakeTargetValue(table.target(index), std::span(&sent, 1), &taken);
     QCOMPARE(found ? static_cast<int>(*found) : NoProblem, problem);
     if (problem == NoProblem)
         QCOMPARE(taken, value);

@@ -109,13 +109,15 @@ private slots:
     void knobStopsDriveTheirLampsOnAHiddenPanel();
     void circlesFollowTheMenu();
     void panelsShowAndHideAsTheButtonsDo();
-    void badInputChangesNothingAndIsReportedOncePerKind();
+    void badInputChangesNothingAndIsReportedOncePerKindAndAddress();
     void floodAppliesTheLastValueOncePerFrame();
     void laterMessagesOverrideEarlierOnesInArrivalOrder();
     void bundleWaitsForItsTimeTag();
+    void bundleRefusedWholeWhenTheWaitingIsFull();
     void everyChangeIsToldWhateverItsCause();
     void randomLightTickIsOneBundle();
     void stateIsAnsweredToTheSender();
+    void failedRepliesAreNamedAndTheConsoleGoesOn();
     void listeningFailsWithOneLine_data();
     void listeningFailsWithOneLine();
 
@@ -263,7 +265,7 @@ void TestRemoteControl::panelsShowAndHideAsTheButtonsDo() {
     QTRY_VERIFY(m_launcher.lights && m_launcher.hum);
 }
 
-void TestRemoteControl::badInputChangesNothingAndIsReportedOncePerKind() {
+void TestRemoteControl::badInputChangesNothingAndIsReportedOncePerKindAndAddress() {
     const QList<QByteArray> bad{
         QByteArray("garbage!"),
         intMessage("/kelvor/panel/0/show", 1),
@@ -285,9 +287,10 @@ void TestRemoteControl::badInputChangesNothingAndIsReportedOncePerKind() {
             QCOMPARE(lamp->LightSwitch(), bulbOff);
     }
     QCOMPARE(control<TLever>(2, "Lever1")->Angle(), la180);
-    // Six kinds of problem: malformed, no such panel, no such control, unknown address,
-    // wrong arguments, out of range; each once however often it came.
-    QCOMPARE(m_lines.size(), 6);
+    // Each kind of problem for each address once, however often it came: malformed, no such
+    // panel (0 and 7), no such control, unknown address, wrong arguments, out of range (the
+    // lamp and the lever).
+    QCOMPARE(m_lines.size(), 8);
     QVERIFY(m_program->errors().isEmpty());
 }
 
@@ -344,6 +347,28 @@ void TestRemoteControl::bundleWaitsForItsTimeTag() {
                 {intMessage("/kelvor/panel/1/YellowLight4", 0)}));
     QCOMPARE(m_lines.size(), 1);
     QVERIFY(m_lines.front().contains(QStringLiteral("out of range")));
+}
+
+void TestRemoteControl::bundleRefusedWholeWhenTheWaitingIsFull() {
+    auto* lamp = control<TYellowLight>(1, "YellowLight4");
+    auto* lever = control<TLever>(2, "Lever1");
+    const QByteArray later = intMessage("/kelvor/panel/1/YellowLight5", 1);
+    for (int i = 0; i < 1024; ++i)
+        send(bundle(timeTag(m_now + 3600 * 1000), {later}));
+    QVERIFY(m_lines.isEmpty());
+    // An immediate lamp with a nested timed lever: neither, as the lever has no room.
+    send(bundle(OscImmediately,
+                {intMessage("/kelvor/panel/1/YellowLight4", 1),
+                 bundle(timeTag(m_now + 1000), {intMessage("/kelvor/panel/2/Lever1", 3)})}));
+    sync();
+    m_now += 1000;
+    m_remote->runDue();
+    sync();
+    QCOMPARE(lamp->LightSwitch(), bulbOff);
+    QCOMPARE(lever->Angle(), la180);
+    QCOMPARE(m_lines.size(), 1);
+    QVERIFY2(m_lines.front().contains(QStringLiteral("more waiting than the console keeps")),
+             qPrintable(m_lines.front()));
 }
 
 void TestRemoteControl::everyChangeIsToldWhateverItsCause() {
@@ -423,6 +448,23 @@ void TestRemoteControl::stateIsAnsweredToTheSender() {
           "/kelvor/panel/2/Lever2 5", "/kelvor/panel/2/Lever1 7", "/kelvor/panel/3/Lever3 2",
           "/kelvor/panel/6/LargeKnob_Middle 0", "/kelvor/panel/3/SmallSwitch1 0"})
         QVERIFY2(state.contains(QString::fromLatin1(line)), line);
+}
+
+void TestRemoteControl::failedRepliesAreNamedAndTheConsoleGoesOn() {
+    // Port 0 takes no datagram: every reply to it fails.
+    ReplyCatcher catcher;
+    m_owned = start({{QHostAddress(QHostAddress::LocalHost), 0},
+                     {QHostAddress(QHostAddress::LocalHost), catcher.port()}});
+    m_remote = m_owned.get();
+    for (int value : {1, 0, 1})
+        send(intMessage("/kelvor/panel/1/YellowLight1", value));
+    send(intMessage("/kelvor/panel/2/Lever1", 3));
+    sync();
+    QTRY_VERIFY(catcher.all().contains("/kelvor/panel/2/Lever1 3"));
+    QCOMPARE(m_lines.size(), 1);
+    QVERIFY2(m_lines.front().contains(QStringLiteral("reply not sent: to 127.0.0.1 port 0")),
+             qPrintable(m_lines.front()));
+    QVERIFY(m_program->errors().isEmpty());
 }
 
 void TestRemoteControl::listeningFailsWithOneLine_data() {

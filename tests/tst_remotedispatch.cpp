@@ -1,6 +1,7 @@
 // What a packet from outside asks of the console, checked whole before anything changes: the
 // bundle frame, the addresses and patterns, the argument types and ranges; the knob's travel as
 // a number; the latest value per control; the rate-limited problem lines.
+#include "panels/Pan4.h"
 #include "remote/ChangeSchedule.h"
 #include "remote/KnobTravel.h"
 #include "remote/OscTranslate.h"
@@ -25,7 +26,11 @@ struct ConsoleAddresses {
     std::unique_ptr<OscAddresses> addresses;
 
     ConsoleAddresses() {
-        for (RemoteTarget target : ConsoleFixedTargets(6))
+        auto circlesModes = [](std::string_view name) -> std::optional<int> {
+            const std::optional<std::uint8_t> mode = TwinCirclesModeFromName(name);
+            return mode ? std::optional<int>(*mode) : std::nullopt;
+        };
+        for (RemoteTarget target : ConsoleFixedTargets(PanelCount, circlesModes))
             table.add(std::move(target));
         add(1, "YellowLight1", TargetKind::Lamp);
         add(3, "YellowLight4", TargetKind::Lamp);
@@ -92,7 +97,8 @@ private slots:
     void pendingStaysOneEntryPerKeyUnderAFlood();
     void scheduleTakesAPacketWholeOrNotAtAll();
     void stateRequestsOnePerSenderApartFromChanges();
-    void problemLinesAtMostOncePerSecondPerKind();
+    void problemLinesAtMostOncePerSecondPerKindAndAddress();
+    void problemLinesCappedInAllWhateverTheAddress();
     void problemDetailIsOneHarmlessLine();
 };
 
@@ -333,8 +339,21 @@ void TestRemoteDispatch::addressAndPatternFaults_data() {
         << intMessage("/kelvor/panel/6/{x" + longest.mid(17), 1) << "fault: unknown address";
     QTest::newRow("too many stars")
         << intMessage("/kelvor/panel/6/*a*a*a*a*a*a*a*a*a*", 1) << "fault: unknown address";
-    QTest::newRow("unclosed bracket names nothing")
-        << intMessage("/kelvor/panel/6/[Yellow", 1) << "fault: no such control";
+    const QString malformed = QStringLiteral("fault: malformed packet");
+    QTest::newRow("bracket left open") << intMessage("/kelvor/panel/6/[Yellow", 1) << malformed;
+    QTest::newRow("part ending in [!")
+        << intMessage("/kelvor/panel/6/YellowLight_TopLe[!", 1) << malformed;
+    QTest::newRow("[! alone") << intMessage("/kelvor/panel/6/[!", 1) << malformed;
+    QTest::newRow("brace left open")
+        << intMessage("/kelvor/panel/6/{YellowLight_TopLeft", 1) << malformed;
+    QTest::newRow("bracket closed only in the next part")
+        << intMessage("/kelvor/panel/[6/]show", 1) << malformed;
+    QTest::newRow("brace holding an open bracket")
+        << intMessage("/kelvor/panel/6/{Yellow[,Lever_Left}", 1) << malformed;
+    QTest::newRow("negated set closed") << intMessage("/kelvor/panel/6/YellowLight_TopLef[!a]", 1)
+                                        << "now: " + QString(lamp6) + "=1";
+    QTest::newRow("a closing bracket alone is a character")
+        << intMessage("/kelvor/panel/6/YellowLight]?", 1) << "fault: no such control";
 }
 
 void TestRemoteDispatch::addressAndPatternFaults() {
@@ -467,23 +486,47 @@ void TestRemoteDispatch::stateRequestsOnePerSenderApartFromChanges() {
     QVERIFY(requests.put({"c", {}}));
 }
 
-void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKind() {
+void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKindAndAddress() {
     QStringList lines;
     std::int64_t now = 5000;
     ProblemLog log([&](const std::string& line) { lines << QString::fromStdString(line); },
                    [&] { return now; });
     for (int i = 0; i < 1000; ++i)
-        log.report({RemoteProblem::UnknownAddress, "/a"});
-    log.report({RemoteProblem::NoSuchPanel, "/kelvor/panel/7/show"});
+        log.report({RemoteProblem::WrongArguments, "/kelvor/lamps ,b"});
+    // The same kind for another address, and another kind for the same address.
+    log.report({RemoteProblem::WrongArguments, "/kelvor/panel/2/Lever1 ,b"});
+    log.report({RemoteProblem::NoSuchPanel, "/kelvor/lamps ,b"});
     now += 999;
-    log.report({RemoteProblem::UnknownAddress, "/b"});
+    log.report({RemoteProblem::WrongArguments, "/kelvor/lamps ,b"});
     now += 1;
-    log.report({RemoteProblem::UnknownAddress, "/c"});
+    log.report({RemoteProblem::WrongArguments, "/kelvor/lamps ,b"});
     const QStringList expected{
-        "kelvor-console: OSC: unknown address: /a",
-        "kelvor-console: OSC: no such panel: /kelvor/panel/7/show",
-        "kelvor-console: OSC: unknown address: /c (1000 more of this kind ignored before)"};
+        "kelvor-console: OSC: wrong argument types or count: /kelvor/lamps ,b",
+        "kelvor-console: OSC: wrong argument types or count: /kelvor/panel/2/Lever1 ,b",
+        "kelvor-console: OSC: no such panel: /kelvor/lamps ,b",
+        "kelvor-console: OSC: wrong argument types or count: /kelvor/lamps ,b (1000 more of this "
+        "kind ignored before)"};
     QCOMPARE(lines, expected);
+}
+
+void TestRemoteDispatch::problemLinesCappedInAllWhateverTheAddress() {
+    QStringList lines;
+    std::int64_t now = 5000;
+    ProblemLog log([&](const std::string& line) { lines << QString::fromStdString(line); },
+                   [&] { return now; });
+    // Spoofed senders, each with an address of its own: at most the cap a second.
+    for (int second = 0; second < 3; ++second) {
+        for (int i = 0; i < 10000; ++i)
+            log.report({RemoteProblem::UnknownAddress, "/x" + std::to_string(second * 10000 + i)});
+        now += 1000;
+    }
+    QCOMPARE(lines.size(), 3 * ProblemLog::LinesPerSecond);
+    QVERIFY(lines[ProblemLog::LinesPerSecond].endsWith(
+        QStringLiteral("(%1 other problems not named before)")
+            .arg(10000 - ProblemLog::LinesPerSecond)));
+    // The log's table of addresses stays bounded: a new problem a second later is named.
+    log.report({RemoteProblem::Malformed, "junk"});
+    QVERIFY(lines.back().startsWith(QStringLiteral("kelvor-console: OSC: malformed packet: junk")));
 }
 
 void TestRemoteDispatch::problemDetailIsOneHarmlessLine() {

@@ -10,7 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-ConsoleView::ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panels, QWidget* parent)
+ConsoleView::ConsoleView(const PanelRing& panels, QWidget* parent)
     : QWidget(parent), m_picture(std::make_unique<ConsolePicture>(panels)) {
     setWindowTitle(QString::fromLatin1(Title));
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -13,8 +13,7 @@ class TPanelFrame;
 class ConsoleView : public QWidget {
     Q_OBJECT
 public:
-    explicit ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panels,
-                         QWidget* parent = nullptr);
+    explicit ConsoleView(const PanelRing& panels, QWidget* parent = nullptr);
     ~ConsoleView() override;
 
     static constexpr const char* Title = "KELVOR Console";

@@ -65,8 +65,7 @@ QString windowName(std::uint32_t window) {
 
 }  // namespace
 
-ForeignWindowView::ForeignWindowView(const std::array<TPanelFrame*, Ring::PanelCount>& panels,
-                                     std::uint32_t window)
+ForeignWindowView::ForeignWindowView(const PanelRing& panels, std::uint32_t window)
     : m_picture(std::make_unique<ConsolePicture>(panels)),
       m_x(std::make_unique<X>()),
       m_window(window) {
@@ -97,16 +96,6 @@ std::uint32_t ForeignWindowView::RootWindow() {
     for (int i = 0; i < number && screens.rem > 1; ++i)
         xcb_screen_next(&screens);
     return screens.rem ? screens.data->root : 0;
-}
-
-std::optional<std::uint32_t> ForeignWindowView::ParseWindowId(const QString& text) {
-    bool ok = false;
-    const QString trimmed = text.trimmed();
-    const bool hex = trimmed.startsWith(u"0x", Qt::CaseInsensitive);
-    const qulonglong id = hex ? trimmed.mid(2).toULongLong(&ok, 16) : trimmed.toULongLong(&ok, 10);
-    if (!ok || id == 0 || id > 0xffffffffULL || (hex && trimmed.size() == 2))
-        return std::nullopt;
-    return static_cast<std::uint32_t>(id);
 }
 
 bool ForeignWindowView::Start(QString* problem) {

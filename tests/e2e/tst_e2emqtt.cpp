@@ -168,9 +168,10 @@ void TestE2EMqtt::oneConsoleOnTheBroker() {
     QVERIFY(MqttPublish(port, prefix + "/circles/set", QByteArray("\x01\xff", 2)));
     QTRY_VERIFY(one->errors().contains(QStringLiteral("payload too long")));
     const QString errors = one->errors();
-    // One line per kind of problem a second: the lamp's and the circles' go uncounted here.
-    for (const char* named : {"MQTT: value out of range: ", "Lever_Left/set '9'",
-                              "MQTT: no such panel: ", "panel/9/Lever_Left/set"})
+    // Problems of one kind and topic at most once a second: these differ.
+    for (const char* named :
+         {"MQTT: value out of range: ", "Lever_Left/set '9'", "YellowLight_TopLeft/set 'maybe'",
+          "circles/set '\\x01\\xff'", "MQTT: no such panel: ", "panel/9/Lever_Left/set"})
         QVERIFY2(errors.contains(QLatin1String(named)), qPrintable(errors));
     QCOMPARE(one->state(), before);
 

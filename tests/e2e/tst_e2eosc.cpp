@@ -53,6 +53,7 @@ private slots:
     void draggedKnobHeardByOscdump();
     void stateAnswered();
     void valuesAsOtherSendersSendThem();
+    void barePortAnswersOnTheIpv6Loopback();
     void pureDataPatchWithDefaultFloats();
     void floodLeavesTheLastValues();
     void listenProblemsEndWithStatusTwo_data();
@@ -166,6 +167,23 @@ double TestE2EOsc::stateValue(const char* address) {
         return argument.type == 'f' ? argument.f : argument.i;
     }
     return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The program was started with a bare port: it listens on ::1 as on 127.0.0.1, and answers
+// from the socket the request reached.
+void TestE2EOsc::barePortAnswersOnTheIpv6Loopback() {
+    QUdpSocket asker;
+    if (!asker.bind(QHostAddress(QHostAddress::LocalHostIPv6), 0))
+        QSKIP("this system has no IPv6 loopback");
+    asker.writeDatagram(intMessage("/kelvor/panel/6/Lever_Left", 5),
+                        QHostAddress(QHostAddress::LocalHostIPv6), m_port);
+    asker.writeDatagram(message("/kelvor/state"), QHostAddress(QHostAddress::LocalHostIPv6),
+                        m_port);
+    QVERIFY(asker.waitForReadyRead(5000));
+    const QNetworkDatagram answer = asker.receiveDatagram();
+    QCOMPARE(answer.senderAddress(), QHostAddress(QHostAddress::LocalHostIPv6));
+    QCOMPARE(answer.senderPort(), int(m_port));
+    QCOMPARE(stateValue("/kelvor/panel/6/Lever_Left"), 5.0);
 }
 
 // oscsend's types beside the int each address was first written for.
