@@ -36,6 +36,9 @@ public:
                  QUdpSocket* socket = nullptr) {
         m_osc.receive(packet, from, port, socket);
     }
+    // While following another console: asks it to start or stop its light show.
+    bool following() const { return m_osc.following(); }
+    void askLeaderLights(bool on) { m_osc.askLeaderLights(on); }
     // Applies what has fallen due by the clock (for a clock of the caller's).
     void runDue() { m_core.runDue(); }
 

@@ -91,6 +91,13 @@ QString readOsc(const QString& value, StartPlan& plan) {
     return problem;
 }
 
+QString readOscFollow(const QString& value, StartPlan& plan) {
+    QString problem;
+    plan.oscFollow =
+        ParseEndpoint(value, EndpointHost::AddressOrName, EndpointPort::AfterHost, &problem);
+    return problem;
+}
+
 QString readOscReply(const QString& value, StartPlan& plan) {
     QString problem;
     if (const auto reply =
@@ -237,20 +244,18 @@ namespace {
 
 using Reader = std::function<QString(const QString&, StartPlan&)>;
 
-ProgramOption valued(QStringList names, const char* valueName, const char* description, Reader read,
-                     OptionRepeat repeat = OptionRepeat::Once) {
-    return {std::move(names),
-            QString::fromLatin1(valueName),
-            QString::fromLatin1(description),
-            std::move(read),
-            repeat,
-            QString()};
+ProgramOption valued(QStringList names, const char* valueName, const QString& description,
+                     Reader read, OptionRepeat repeat = OptionRepeat::Once,
+                     const char* needs = "") {
+    return {std::move(names), QString::fromLatin1(valueName), description, std::move(read), repeat,
+            QString(),        QString::fromLatin1(needs)};
 }
 
 ProgramOption flagged(QStringList names, const char* description, Reader read,
                       const char* excludes = "") {
     return {std::move(names), QString(),          QString::fromLatin1(description),
-            std::move(read),  OptionRepeat::Once, QString::fromLatin1(excludes)};
+            std::move(read),  OptionRepeat::Once, QString::fromLatin1(excludes),
+            QString()};
 }
 
 }  // namespace
@@ -272,8 +277,8 @@ const std::vector<ProgramOption>& ProgramOptions() {
         flagged({"lights"}, "run the random light simulation from the start",
                 flag(&StartPlan::lights)),
         valued({"circles"}, "MODE",
-               "set Panel Four's twin circles: cw,cw / ccw,ccw / cw,ccw / ccw,cw (left ring "
-               "first; cw clockwise) or off",
+               QStringLiteral("set Panel Four's twin circles: %1 (left ring first; cw clockwise)")
+                   .arg(QLatin1String(TwinCirclesModeNames())),
                readCircles),
         flagged({"hum"}, "play the stored hum sound from the start", flag(&StartPlan::hum)),
         valued({"hum-file"}, "FILE", "play FILE as the hum for this run, without storing it",
@@ -294,13 +299,17 @@ const std::vector<ProgramOption>& ProgramOptions() {
         valued({"osc-reply"}, "HOST:PORT",
                "send every change of the console to HOST:PORT as OSC (repeatable)", readOscReply,
                OptionRepeat::Repeatable),
+        valued({"osc-follow"}, "HOST:PORT",
+               "follow the console whose OSC port is HOST:PORT: its lamps, levers, knobs, switch, "
+               "circles and light show, kept equal to it",
+               readOscFollow),
         valued({"web"}, "[ADDRESS:]PORT",
                "serve the live console to a web browser on this TCP port, on the loopback "
                "interface unless an address is given; prints the address to open, with its token",
                readWeb),
         valued({"web-token-file"}, "FILE",
                "keep the --web token in FILE: read when it exists, else made with a new one",
-               readWebTokenFile),
+               readWebTokenFile, OptionRepeat::Once, "web"),
         valued({"mqtt"}, "URL",
                "put the console on an MQTT broker: mqtt://[USER@]HOST[:PORT] (port 1883), "
                "mqtts://[USER@]HOST[:PORT] (TLS, port 8883) or HOST[:PORT]; consoles on one "
@@ -309,21 +318,21 @@ const std::vector<ProgramOption>& ProgramOptions() {
         valued({"mqtt-password-file"}, "FILE",
                "the broker's password: the first line of FILE (else the environment's "
                "KELVOR_MQTT_PASSWORD; never on the command line)",
-               fileName(&StartPlan::mqttPasswordFile)),
+               fileName(&StartPlan::mqttPasswordFile), OptionRepeat::Once, "mqtt"),
         valued({"mqtt-ca"}, "FILE",
                "trust the broker's certificate if this CA signed it (else the system's CAs)",
-               fileName(&StartPlan::mqttCa)),
+               fileName(&StartPlan::mqttCa), OptionRepeat::Once, "mqtt"),
         valued({"mqtt-cert"}, "FILE",
                "the client certificate shown to the broker (with --mqtt-key)",
-               fileName(&StartPlan::mqttCert)),
+               fileName(&StartPlan::mqttCert), OptionRepeat::Once, "mqtt"),
         valued({"mqtt-key"}, "FILE", "the client certificate's private key",
-               fileName(&StartPlan::mqttKey)),
+               fileName(&StartPlan::mqttKey), OptionRepeat::Once, "mqtt"),
         valued({"mqtt-topic"}, "PREFIX", "the topics the console lives under (kelvor by default)",
-               readMqttTopic),
+               readMqttTopic, OptionRepeat::Once, "mqtt"),
         valued({"mqtt-name"}, "NAME",
                "this console's name among those on the topic, and its client id (the host's "
                "name and display number by default)",
-               readMqttName),
+               readMqttName, OptionRepeat::Once, "mqtt"),
         flagged({"mqtt-discovery"},
                 "announce the console to Home Assistant through its MQTT discovery topics",
                 flag(&StartPlan::mqttDiscovery)),
@@ -471,6 +480,8 @@ QString readOptions(const QCommandLineParser& parser, StartPlan& plan) {
         const QString& name = option.names.constLast();
         if (!option.excludes.isEmpty() && parser.isSet(name) && parser.isSet(option.excludes))
             return QStringLiteral("--%1 and --%2 exclude each other").arg(option.excludes, name);
+        if (!option.needs.isEmpty() && parser.isSet(name) && !parser.isSet(option.needs))
+            return QStringLiteral("--%1 needs --%2").arg(name, option.needs);
     }
     return {};
 }
@@ -496,8 +507,6 @@ StartPlanOutcome ParseStartPlan(const QStringList& arguments) {
     StartPlan plan;
     if (const QString problem = readOptions(parser, plan); !problem.isEmpty())
         return refuse(problem);
-    if (!plan.webTokenFile.isEmpty() && !plan.web)
-        return refuse(QStringLiteral("--web-token-file needs --web"));
     if (const QString problem = mqttProblem(parser, plan); !problem.isEmpty())
         return refuse(problem);
     plan.qtPlatform = parser.value(QStringLiteral("platform"));

@@ -44,6 +44,7 @@ struct StartPlan {
     // Show control.
     std::optional<NetworkEndpoint> osc;
     std::vector<NetworkEndpoint> oscReplies;
+    std::optional<NetworkEndpoint> oscFollow;
     // The console in a browser's tab, and the file that keeps its token.
     std::optional<NetworkEndpoint> web;
     QString webTokenFile;
@@ -100,6 +101,8 @@ struct ProgramOption {
     OptionRepeat repeat = OptionRepeat::Once;
     // The name of an option this one cannot stand with.
     QString excludes;
+    // The name of an option without which this one means nothing.
+    QString needs;
 };
 
 // The program's options in the order --help lists them.

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,13 +51,62 @@ void choosePlatform(const StartPlan& plan, const ViewWiring& viewWiring) {
         setenv("QT_QPA_PLATFORM", viewWiring.MayUseWayland() ? "wayland;xcb" : "xcb", 1);
 }
 
-// Why no window can be shown, or an empty text. A platform or display chosen on the command
-// line is Qt's to open and to report on.
+// Why no window can be shown, or an empty text. A platform chosen on the command line is Qt's
+// to open and to report on; a display chosen there is looked at as DISPLAY would be.
 std::string displayProblem(const StartPlan& plan) {
-    if (!plan.qtPlatform.isEmpty() || !plan.qtDisplay.isEmpty())
+    if (!plan.qtPlatform.isEmpty())
         return {};
-    return DisplayProblem();
+    return DisplayProblem(plan.qtDisplay.toLocal8Bit().toStdString());
 }
+
+// Qt's own messages while the program checks what it was given: held back, so that a refusal
+// is the one line it prints, and shown as Qt would once the checks have passed (or at once
+// before Qt gives up).
+class HeldQtMessages {
+public:
+    HeldQtMessages() { previous() = qInstallMessageHandler(&HeldQtMessages::hold); }
+    ~HeldQtMessages() { qInstallMessageHandler(previous()); }
+    HeldQtMessages(const HeldQtMessages&) = delete;
+    HeldQtMessages& operator=(const HeldQtMessages&) = delete;
+
+    void Release() {
+        qInstallMessageHandler(previous());
+        showHeld();
+    }
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+    static std::vector<Held>& held() {
+        static std::vector<Held> messages;
+        return messages;
+    }
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void showHeld() {
+        const QtMessageHandler handler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(handler);
+        for (const Held& message : held()) {
+            const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+            qt_message_output(message.type, context, message.text);
+        }
+        held().clear();
+    }
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtFatalMsg) {
+            held().push_back({type, QByteArray(context.category), text});
+            return;
+        }
+        qInstallMessageHandler(previous());
+        showHeld();
+        qt_message_output(type, context, text);
+    }
+};
 
 void nameApplication() {
     QApplication::setApplicationName(QStringLiteral("kelvor-console"));
@@ -140,11 +190,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     TApplication::PrepareScaling();
+    HeldQtMessages heldMessages;
     QApplication app(argc, argv);
     nameApplication();
     if (!plan.screen.isEmpty() && !FindScreen(plan.screen)) {
         return refuse(QStringLiteral("--screen: no screen is named '%1' (screens: %2)")
                           .arg(plan.screen, ScreenNames()));
     }
+    heldMessages.Release();
     return runConsole(plan, viewWiring, std::move(mqttPassword));
 }
