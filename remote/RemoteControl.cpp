@@ -8,10 +8,16 @@ RemoteControl::RemoteControl(const RemoteOptions& options, const PanelRing& pane
       m_core(m_targets.table(), m_log, std::move(clock)),
       m_osc(options, m_addresses, m_core, m_log) {
     m_osc.setLeaderLights(hooks.markLights);
-    if (!m_osc.tellsChanges())
-        return;
-    m_core.listen([this](const std::vector<TargetReading>& changed) { m_osc.tell(changed); });
-    m_targets.watch([this](int target) { m_core.changed(target); });
+    if (m_osc.tellsChanges())
+        listen([this](const std::vector<TargetReading>& changed) { m_osc.tell(changed); });
+}
+
+void RemoteControl::listen(ChangeReporter::Listener listener) {
+    m_core.listen(std::move(listener));
+    if (!m_watching) {
+        m_watching = true;
+        m_targets.watch([this](int target) { m_core.changed(target); });
+    }
 }
 
 RemoteControl::~RemoteControl() = default;

@@ -43,6 +43,10 @@ public:
     void runDue() { m_core.runDue(); }
 
     const ConsoleTargets& targets() const { return m_targets; }
+    // The core, for another transport: it hands requests in with submit and hears every change
+    // of the console through listen.
+    RemoteCore& core() { return m_core; }
+    void listen(ChangeReporter::Listener listener);
     // Packets taken so far, whatever they held; for measuring.
     std::uint64_t packetsTaken() const { return m_osc.packetsTaken(); }
 
@@ -54,4 +58,5 @@ private:
     OscAddresses m_addresses;
     RemoteCore m_core;
     OscTransport m_osc;
+    bool m_watching = false;
 };

@@ -40,7 +40,8 @@ LauncherHooks hooksOf(const LauncherActions& launcher) {
 std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan,
                                                   const LauncherActions& launcher,
                                                   QString* problem) {
-    if (!plan.osc && plan.oscReplies.empty() && !plan.oscFollow)
+    // The browser's sheet of controls is a transport of the same core.
+    if (!plan.osc && plan.oscReplies.empty() && !plan.oscFollow && !plan.web)
         return nullptr;
     RemoteOptions options;
     if (plan.osc) {

@@ -1,6 +1,7 @@
 #include "shell/WebWiring.h"
 
 #include "panels/Panels.h"
+#include "remote/RemoteControl.h"
 #include "web/WebAccess.h"
 #include "web/WebConsole.h"
 #include "web/WebServer.h"
@@ -8,6 +9,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QUrl>
 #include <cstdio>
 
@@ -29,7 +31,7 @@ QString WebWiring::PageAddress(const QString& host, quint16 port, const QByteArr
     return url.toString(QUrl::FullyEncoded);
 }
 
-bool WebWiring::Start(const StartPlan& plan, QString* problem) {
+bool WebWiring::Start(const StartPlan& plan, RemoteControl* remote, QString* problem) {
     if (!plan.web)
         return true;
     QByteArray token;
@@ -58,6 +60,14 @@ bool WebWiring::Start(const StartPlan& plan, QString* problem) {
         server->Listen(QHostAddress::LocalHostIPv6, server->Port(), &ignored);
     }
     m_console = std::make_unique<WebConsole>(AllPanels(), server->Limits().sockets);
+    if (remote) {
+        m_console->ServeSheet(remote->targets().table(), remote->core());
+        remote->listen([console = QPointer<WebConsole>(m_console.get())](
+                           const std::vector<TargetReading>& changed) {
+            if (console)
+                console->SheetChanged(changed);
+        });
+    }
     server->OnSocket = [console = m_console.get()](std::unique_ptr<QWebSocket> socket) {
         console->AddClient(std::move(socket));
     };

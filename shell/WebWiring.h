@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class RemoteControl;
 class WebConsole;
 class WebServer;
 
@@ -18,9 +19,10 @@ public:
     WebWiring(const WebWiring&) = delete;
     WebWiring& operator=(const WebWiring&) = delete;
 
-    // Starts serving when the plan asks for it; call when the seven forms exist. False with
-    // one problem line when the token file, the address or the port cannot be used.
-    bool Start(const StartPlan& plan, QString* problem);
+    // Starts serving when the plan asks for it; call when the seven forms exist. The sheet of
+    // controls goes through show control's core. False with one problem line when the token
+    // file, the address or the port cannot be used.
+    bool Start(const StartPlan& plan, RemoteControl* remote, QString* problem);
 
     // The address to open, token included, for a server listening on host and port.
     static QString PageAddress(const QString& host, quint16 port, const QByteArray& token);

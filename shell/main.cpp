@@ -145,7 +145,7 @@ int runConsole(const StartPlan& plan, ViewWiring& viewWiring, std::string mqttPa
         return refuse(remoteProblem);
     WebWiring webWiring;
     QString webProblem;
-    if (!webWiring.Start(plan, &webProblem))
+    if (!webWiring.Start(plan, remote.get(), &webProblem))
         return refuse(webProblem);
     const std::unique_ptr<MqttControl> mqtt = StartMqtt(plan, launcher, std::move(mqttPassword));
     // A console on a broker ends on a signal as from its menu: offline on its status topic.

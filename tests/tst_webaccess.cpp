@@ -29,6 +29,19 @@ ClientMessage message(ClientMessage::Kind kind, QPointF at,
     return m;
 }
 
+ClientMessage setMessage(int target, std::int64_t whole, const char* text = nullptr) {
+    ClientMessage m;
+    m.kind = ClientMessage::Kind::Set;
+    m.target = target;
+    if (text) {
+        m.value.form = RemoteValue::Form::Text;
+        m.value.text = text;
+    } else {
+        m.value.whole = whole;
+    }
+    return m;
+}
+
 // One request written by hand and the status line of the answer, or empty when the server
 // closed without one.
 QByteArray statusOf(quint16 port, const QByteArray& request) {
@@ -233,6 +246,15 @@ void TestWebAccess::clientMessages_data() {
     QTest::newRow("a drag off the picture")
         << QByteArray(R"({"e":"move","x":-50,"y":250,"bs":1})")
         << std::optional(message(K::Move, {-50, 250}, TMouseButton::mbLeft, ssLeft));
+    QTest::newRow("a sheet's switch")
+        << QByteArray(R"({"e":"set","t":12,"v":1})") << std::optional(setMessage(12, 1));
+    QTest::newRow("a sheet's name") << QByteArray(R"({"e":"set","t":3,"v":"cw,ccw"})")
+                                    << std::optional(setMessage(3, 0, "cw,ccw"));
+    QTest::newRow("a sheet's value as text too long")
+        << QByteArray(R"({"e":"set","t":3,"v":"0123456789012345678901234567890123"})") << none;
+    QTest::newRow("a sheet's target negative") << QByteArray(R"({"e":"set","t":-1,"v":1})") << none;
+    QTest::newRow("a sheet's value missing") << QByteArray(R"({"e":"set","t":1})") << none;
+    QTest::newRow("a sheet's value an object") << QByteArray(R"({"e":"set","t":1,"v":{}})") << none;
     QTest::newRow("too far off") << QByteArray(R"({"e":"move","x":-101,"y":0})") << none;
     QTest::newRow("not JSON") << QByteArray("down 1 2") << none;
     QTest::newRow("an array") << QByteArray("[1,2]") << none;
@@ -260,6 +282,10 @@ void TestWebAccess::clientMessages() {
         QCOMPARE(actual->at, read->at);
         QCOMPARE(int(actual->button), int(read->button));
         QCOMPARE(actual->held, read->held);
+        QCOMPARE(actual->target, read->target);
+        QCOMPARE(int(actual->value.form), int(read->value.form));
+        QCOMPARE(actual->value.whole, read->value.whole);
+        QCOMPARE(actual->value.text, read->value.text);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "web/WebConsole.h"
 
 #include "controls/Lever.h"
+#include "panels/Pan4.h"
 #include "platform/Application.h"
+#include "remote/RemoteCore.h"
+#include "remote/TargetTable.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -30,6 +33,53 @@ QByteArray piece(const QImage& image, const QRect& rect) {
     writer.setCompression(1);
     writer.write(image.copy(rect));
     return bytes;
+}
+
+// The sheet's name of a kind, or null for a target the sheet leaves out.
+const char* kindName(TargetKind kind) {
+    switch (kind) {
+        case TargetKind::Lamp:
+            return "lamp";
+        case TargetKind::Lever:
+            return "lever";
+        case TargetKind::Switch:
+            return "switch";
+        case TargetKind::Knob:
+            return "knob";
+        case TargetKind::PanelShow:
+            return "show";
+        case TargetKind::Lights:
+            return "lights";
+        case TargetKind::Circles:
+            return "circles";
+        case TargetKind::Hum:
+            return "hum";
+        case TargetKind::Lamps:
+        case TargetKind::State:
+            break;
+    }
+    return nullptr;
+}
+
+QJsonArray readingJson(const TargetReading& reading) {
+    switch (reading.form) {
+        case TargetReading::Form::Whole:
+            return {reading.target, reading.whole};
+        case TargetReading::Form::Position:
+            return {reading.target, double(reading.position)};
+        case TargetReading::Form::Name:
+            return {reading.target, QString::fromStdString(reading.name)};
+    }
+    return {};
+}
+
+QByteArray valuesMessage(const std::vector<TargetReading>& readings) {
+    QJsonArray values;
+    for (const TargetReading& reading : readings)
+        values.append(readingJson(reading));
+    return QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("values")},
+                                     {QStringLiteral("values"), values}})
+        .toJson(QJsonDocument::Compact);
 }
 
 PointerInput pointer(PointerInput::Action action, TMouseButton button, TShiftState held) {
@@ -94,6 +144,66 @@ QByteArray WebConsole::hello() const {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+void WebConsole::ServeSheet(const TargetTable& table, RemoteCore& core) {
+    m_table = &table;
+    m_core = &core;
+}
+
+QByteArray WebConsole::sheet() const {
+    QJsonArray targets;
+    std::vector<TargetReading> now;
+    for (int i = 0; i < m_table->size(); ++i) {
+        const RemoteTarget& target = m_table->target(i);
+        const char* kind = kindName(target.kind);
+        if (!kind || !target.apply)
+            continue;
+        QJsonObject entry{{QStringLiteral("t"), i},
+                          {QStringLiteral("name"), QString::fromStdString(target.name)},
+                          {QStringLiteral("kind"), QLatin1String(kind)},
+                          {QStringLiteral("panel"), target.panel}};
+        if (target.kind == TargetKind::Circles) {
+            QJsonArray names;
+            for (std::uint8_t mode = 0; mode < TwinCirclesModeCount; ++mode)
+                names.append(QLatin1String(TwinCirclesModeName(mode)));
+            entry.insert(QStringLiteral("names"), names);
+        }
+        targets.append(entry);
+        if (const std::optional<TargetReading> reading = m_table->read(i))
+            now.push_back(*reading);
+    }
+    QJsonObject object{{QStringLiteral("type"), QStringLiteral("sheet")},
+                       {QStringLiteral("targets"), targets}};
+    QJsonArray values;
+    for (const TargetReading& reading : now)
+        values.append(readingJson(reading));
+    object.insert(QStringLiteral("values"), values);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void WebConsole::SheetChanged(const std::vector<TargetReading>& changed) {
+    if (changed.empty() || m_clients.empty())
+        return;
+    const QString message = QString::fromUtf8(valuesMessage(changed));
+    for (auto& client : m_clients) {
+        if (client->socket->state() == QAbstractSocket::ConnectedState)
+            client->socket->sendTextMessage(message);
+    }
+}
+
+void WebConsole::setTarget(const ClientMessage& message, const std::string& origin) {
+    if (!m_table || !m_core || message.target >= m_table->size() ||
+        !kindName(m_table->target(message.target).kind))
+        return;
+    std::vector<TargetChange> changes;
+    const RemoteValue values[] = {message.value};
+    if (m_table->take(message.target, values, changes))
+        return;
+    std::vector<RemoteCore::Group> groups(1);
+    groups.front().changes = std::move(changes);
+    // Each page is a sender of its own; what waits is shared out by the page's address.
+    m_core->submit(std::move(groups), StateRequest{"web " + origin, origin, {}});
+}
+
 void WebConsole::AddClient(std::unique_ptr<QWebSocket> socket) {
     removeClosed();
     if (ClientCount() >= m_maxClients) {
@@ -123,6 +233,8 @@ void WebConsole::AddClient(std::unique_ptr<QWebSocket> socket) {
     connect(ws, &QWebSocket::disconnected, this,
             [this] { QTimer::singleShot(0, this, [this] { removeClosed(); }); });
     ws->sendTextMessage(QString::fromUtf8(hello()));
+    if (m_table)
+        ws->sendTextMessage(QString::fromUtf8(sheet()));
     m_clients.push_back(std::move(client));
     if (!m_frame.isActive())
         m_frame.start(0);
@@ -168,7 +280,15 @@ void WebConsole::received(Client& client, const QString& text) {
         ++client.dropped;
         return;
     }
-    // Moves in a row count as the last one.
+    // Moves in a row count as the last one; so do values for one target.
+    if (message->kind == ClientMessage::Kind::Set && !client.waiting.empty() &&
+        client.waiting.back().kind == ClientMessage::Kind::Set &&
+        client.waiting.back().target == message->target) {
+        client.waiting.back() = *message;
+        if (!m_input.isActive())
+            m_input.start(0);
+        return;
+    }
     if (message->kind == ClientMessage::Kind::Move && !client.waiting.empty() &&
         client.waiting.back().kind == ClientMessage::Kind::Move) {
         client.waiting.back() = *message;
@@ -187,8 +307,9 @@ void WebConsole::handleWaiting() {
         for (int n = 0; n < MessagesPerTurn && !m_clients[i]->waiting.empty(); ++n) {
             const ClientMessage message = m_clients[i]->waiting.front();
             m_clients[i]->waiting.pop_front();
+            const std::string origin = m_clients[i]->socket->peerAddress().toString().toStdString();
             // A handler may open a menu and run its loop: the clients may change meanwhile.
-            play(message);
+            play(message, origin);
             if (i >= m_clients.size())
                 break;
         }
@@ -200,7 +321,7 @@ void WebConsole::handleWaiting() {
         m_input.start(FrameMs / 2);
 }
 
-void WebConsole::play(const ClientMessage& message) {
+void WebConsole::play(const ClientMessage& message, const std::string& origin) {
     using Action = PointerInput::Action;
     switch (message.kind) {
         case ClientMessage::Kind::Press:
@@ -218,6 +339,9 @@ void WebConsole::play(const ClientMessage& message) {
         case ClientMessage::Kind::Move:
             m_picture.ForwardPointer(pointer(Action::Move, message.button, message.held),
                                      message.at);
+            break;
+        case ClientMessage::Kind::Set:
+            setTarget(message, origin);
             break;
         case ClientMessage::Kind::Tap:
         case ClientMessage::Kind::Menu: {

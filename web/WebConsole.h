@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/RemoteTarget.h"
 #include "view/ConsolePicture.h"
 #include "web/WebMessage.h"
 
@@ -16,6 +17,9 @@
 // The live console for the browsers that watch it: one picture of the six panels round the
 // ring, as the view composes it, sent to each page as the pieces that changed; and each page's
 // mouse and touch input played on the panels through the view's own pointer path.
+class RemoteCore;
+class TargetTable;
+
 class WebConsole : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +33,12 @@ public:
     void AddClient(std::unique_ptr<QWebSocket> socket);
     int ClientCount() const { return static_cast<int>(m_clients.size()); }
     const ConsolePicture& Picture() const { return m_picture; }
+
+    // The sheet of controls beside the picture: every target of show control's table as the
+    // browser's own controls, changed through the core like any other transport's requests.
+    void ServeSheet(const TargetTable& table, RemoteCore& core);
+    // The core's news of changes, for every page's sheet.
+    void SheetChanged(const std::vector<TargetReading>& changed);
 
     // How often the picture is sent at most, and how many messages of one page are handled
     // before the windows have their turn.
@@ -55,12 +65,16 @@ private:
     void send(Client& client);
     void received(Client& client, const QString& text);
     void handleWaiting();
-    void play(const ClientMessage& message);
+    void play(const ClientMessage& message, const std::string& origin);
     void removeClosed();
     void ping();
     QByteArray hello() const;
+    QByteArray sheet() const;
+    void setTarget(const ClientMessage& message, const std::string& origin);
 
     ConsolePicture m_picture;
+    const TargetTable* m_table = nullptr;
+    RemoteCore* m_core = nullptr;
     int m_maxClients;
     std::vector<std::unique_ptr<Client>> m_clients;
     QTimer m_frame;

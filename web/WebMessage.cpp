@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <cmath>
 
@@ -26,6 +27,44 @@ std::optional<int> small(const QJsonValue& value, int limit) {
     return static_cast<int>(v);
 }
 
+// A value of the sheet: a whole or real number, true or false, or a short name.
+std::optional<RemoteValue> remoteValue(const QJsonValue& value) {
+    RemoteValue result;
+    if (value.isBool()) {
+        result.form = RemoteValue::Form::Truth;
+        result.truth = value.toBool();
+    } else if (value.isDouble()) {
+        const double v = value.toDouble();
+        if (!std::isfinite(v))
+            return std::nullopt;
+        if (v == std::floor(v) && std::abs(v) < 1e9) {
+            result.form = RemoteValue::Form::Whole;
+            result.whole = static_cast<std::int64_t>(v);
+        } else {
+            result.form = RemoteValue::Form::Real;
+            result.real = v;
+        }
+    } else if (value.isString() && value.toString().size() <= 32) {
+        result.form = RemoteValue::Form::Text;
+        result.text = value.toString().toStdString();
+    } else {
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<ClientMessage> readSet(const QJsonObject& object) {
+    const auto target = small(object.value(QLatin1String("t")), 100000);
+    const auto value = remoteValue(object.value(QLatin1String("v")));
+    if (!target || !value)
+        return std::nullopt;
+    ClientMessage message;
+    message.kind = ClientMessage::Kind::Set;
+    message.target = *target;
+    message.value = *value;
+    return message;
+}
+
 }  // namespace
 
 std::optional<ClientMessage> ReadClientMessage(QByteArrayView text, const QSizeF& picture) {
@@ -39,6 +78,8 @@ std::optional<ClientMessage> ReadClientMessage(QByteArrayView text, const QSizeF
         {"up", ClientMessage::Kind::Release}, {"move", ClientMessage::Kind::Move},
         {"tap", ClientMessage::Kind::Tap},    {"menu", ClientMessage::Kind::Menu}};
     const QString name = object.value(QLatin1String("e")).toString();
+    if (name == QLatin1String("set"))
+        return readSet(object);
     std::optional<ClientMessage::Kind> kind;
     for (const auto& [word, k] : kinds) {
         if (name == QLatin1String(word))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "remote/RemoteTarget.h"
 
 #include <QByteArrayView>
 #include <QPointF>
@@ -13,17 +14,20 @@
 //   {"e":"move", "x":X, "y":Y, "bs":HELD}                            the mouse moved
 //   {"e":"tap", "x":X, "y":Y}                                        a finger's tap
 //   {"e":"menu", "x":X, "y":Y}                                       a long press
+//   {"e":"set", "t":TARGET, "v":VALUE}                               a control of the sheet
 // X and Y are in the picture's pixels; BUTTON is the browser's number (0 left, 1 middle,
 // 2 right); HELD the browser's mask of held buttons (1 left, 2 right, 4 middle).
 struct ClientMessage {
-    enum class Kind { Press, DoubleClick, Release, Move, Tap, Menu };
+    enum class Kind { Press, DoubleClick, Release, Move, Tap, Menu, Set };
     Kind kind = Kind::Move;
     QPointF at;
     TMouseButton button = TMouseButton::mbLeft;
     // ssLeft, ssRight and ssMiddle.
     TShiftState held = 0;
-
-    bool operator==(const ClientMessage&) const = default;
+    // For the sheet: the target's number in show control's table, and the value as sent (a
+    // number, true or false, or a name); the target's own rule checks it.
+    int target = -1;
+    RemoteValue value;
 };
 
 // The message, or nothing for text that is none: not JSON, an unknown kind, a missing or

@@ -24,6 +24,7 @@ const QPoint TopRightLamp(388, 96);
 const QPoint MiddleLeftLamp(132, 172);
 const QPoint MiddleRightLamp(432, 172);
 const QPoint BottomLeftLamp(80, 244);
+const QPoint BottomRightLamp(480, 244);
 const QPointF FarLeftKnob(247, 114);
 
 bool near(QColor a, QColor b, int tolerance = 40) {
@@ -62,6 +63,7 @@ private slots:
     void singleClickNothingDoubleClickLights();
     void knobDraggedInThePage();
     void panelChangeReachesEveryPage();
+    void sheetPlaysTheConsole();
     void phoneWidth();
     void foreignOriginRefused();
     void junkMessagesSurvived();
@@ -75,6 +77,7 @@ private:
     QPointF onPage(const QString& tab, int panel, QPointF point);
     void doubleClick(const QString& tab, QPointF at);
     bool pictureArrived(const QString& tab);
+    bool sheetChecked(const QString& tab, const QString& target);
 
     std::unique_ptr<E2EHarness> m_program;
     std::unique_ptr<HeadlessBrowser> m_browser;
@@ -178,6 +181,15 @@ void TestE2EWeb::doubleClick(const QString& tab, QPointF at) {
 bool TestE2EWeb::pictureArrived(const QString& tab) {
     return m_browser->Evaluate(tab, QStringLiteral("window.kelvor ? kelvor.pieces : 0")).toInt() >
            0;
+}
+
+bool TestE2EWeb::sheetChecked(const QString& tab, const QString& target) {
+    return m_browser
+        ->Evaluate(tab,
+                   QStringLiteral("(() => { const c = document.querySelector("
+                                  "\"#sheet [data-target='%1']\"); return !!c && c.checked; })()")
+                       .arg(target))
+        .toBool();
 }
 
 void TestE2EWeb::refusedWithoutToken() {
@@ -298,11 +310,35 @@ void TestE2EWeb::panelChangeReachesEveryPage() {
     QTRY_COMPARE_WITH_TIMEOUT(panelLamp(MiddleLeftLamp), 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(pageLamp(m_page, MiddleLeftLamp), 1, 1000);
     QTRY_COMPARE_WITH_TIMEOUT(pageLamp(m_second, MiddleLeftLamp), 1, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sheetChecked(m_second, QStringLiteral("panel/6/YellowLight_MiddleLeft")), 1000);
 
     // In the first page: the second one sees it.
     doubleClick(m_page, onPage(m_page, 6, bulb(MiddleRightLamp)));
     QTRY_COMPARE(pageLamp(m_second, MiddleRightLamp), 1);
     QTRY_COMPARE(panelLamp(MiddleRightLamp), 1);
+}
+
+void TestE2EWeb::sheetPlaysTheConsole() {
+    QVERIFY(!m_page.isEmpty() && !m_second.isEmpty());
+    // A lamp's switch in the first page's sheet: the panel, the second page's picture and sheet.
+    const QString target = QStringLiteral("panel/6/YellowLight_BottomRight");
+    QCOMPARE(panelLamp(BottomRightLamp), 0);
+    QVERIFY(!sheetChecked(m_second, target));
+    m_browser->Evaluate(m_page,
+                        QStringLiteral("document.querySelector(\"#sheet [data-target='%1']\")"
+                                       ".click()")
+                            .arg(target));
+    QTRY_COMPARE(panelLamp(BottomRightLamp), 1);
+    QTRY_COMPARE(pageLamp(m_second, BottomRightLamp), 1);
+    QTRY_VERIFY(sheetChecked(m_second, target));
+    // A knob's slider at its bottom stop darkens the lamp it drives.
+    m_browser->Evaluate(m_page,
+                        QStringLiteral("(() => { const k = document.querySelector(\"#sheet "
+                                       "[data-target='panel/6/LargeKnob_Middle']\"); k.value = '1';"
+                                       " k.dispatchEvent(new Event('input')); })()"));
+    QTRY_COMPARE(panelLamp(BottomRightLamp), 0);
+    QTRY_VERIFY(!sheetChecked(m_page, target));
 }
 
 void TestE2EWeb::phoneWidth() {
@@ -323,9 +359,14 @@ void TestE2EWeb::phoneWidth() {
     // A tap on a lamp is a click (nothing), a double tap a double click.
     QCOMPARE(panelLamp(TopRightLamp), 0);
     const QPointF lamp = onPage(phone, 6, bulb(TopRightLamp));
-    for (int tap = 0; tap < 2; ++tap) {
-        m_browser->Touch(phone, QStringLiteral("touchStart"), lamp);
-        m_browser->Touch(phone, QStringLiteral("touchEnd"), lamp);
+    // The two taps must come within the double tap's time, which a loaded machine's round trips
+    // to the browser may exceed: then they are two taps, which do nothing, and it is tried again.
+    for (int attempt = 0; attempt < 3 && panelLamp(TopRightLamp) != 1; ++attempt) {
+        for (int tap = 0; tap < 2; ++tap) {
+            m_browser->Touch(phone, QStringLiteral("touchStart"), lamp);
+            m_browser->Touch(phone, QStringLiteral("touchEnd"), lamp);
+        }
+        (void)QTest::qWaitFor([&] { return panelLamp(TopRightLamp) == 1; }, 3000);
     }
     QTRY_COMPARE(panelLamp(TopRightLamp), 1);
     // For the eyes: the screenshots land where the test command asks.

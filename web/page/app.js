@@ -39,6 +39,15 @@
     socket.onmessage = function (event) {
       if (typeof event.data === 'string') {
         const hello = JSON.parse(event.data);
+        if (hello.type === 'sheet') {
+          buildSheet(hello.targets);
+          showValues(hello.values);
+          return;
+        }
+        if (hello.type === 'values') {
+          showValues(hello.values);
+          return;
+        }
         if (hello.type === 'hello') {
           state.width = hello.width;
           state.height = hello.height;
@@ -60,6 +69,94 @@
         });
       }).catch(function () {});
     };
+  }
+
+  // The sheet: every control by panel as the browser's own controls, following every change.
+  const sheet = document.getElementById('sheet');
+  const controls = new Map();
+  state.controls = controls;
+  const LeverAngles = ['0°', '45°', '90°', '135°', '180°', '225°', '270°', '315°'];
+  function label(target) {
+    const last = target.name.split('/').pop();
+    return { lights: 'Random lights', circles: 'Twin circles', hum: 'Hum', show: 'Shown' }[target.kind] ||
+      last.replace(/_/g, ' ');
+  }
+  function makeControl(target) {
+    let input;
+    if (target.kind === 'lever' || target.kind === 'circles') {
+      input = document.createElement('select');
+      const names = target.kind === 'lever' ? LeverAngles : target.names;
+      names.forEach(function (name, i) {
+        const option = document.createElement('option');
+        option.value = target.kind === 'lever' ? String(i) : name;
+        option.textContent = name;
+        input.appendChild(option);
+      });
+      input.addEventListener('change', function () {
+        send({ e: 'set', t: target.t, v: target.kind === 'lever' ? Number(input.value) : input.value });
+      });
+      input.show = function (v) { input.value = String(v); };
+    } else if (target.kind === 'knob') {
+      input = document.createElement('input');
+      input.type = 'range'; input.min = '0'; input.max = '1'; input.step = '0.01';
+      let sending = false;
+      input.addEventListener('pointerdown', function () { input.held = true; });
+      input.addEventListener('pointerup', function () { input.held = false; });
+      input.addEventListener('input', function () {
+        if (sending) return;
+        sending = true;
+        requestAnimationFrame(function () {
+          sending = false;
+          send({ e: 'set', t: target.t, v: Number(input.value) });
+        });
+      });
+      input.show = function (v) { if (!input.held) input.value = String(v); };
+    } else {
+      input = document.createElement('input');
+      input.type = 'checkbox';
+      input.className = 'toggle';
+      input.addEventListener('change', function () { send({ e: 'set', t: target.t, v: input.checked ? 1 : 0 }); });
+      input.show = function (v) { input.checked = v !== 0; };
+    }
+    input.dataset.target = target.name;
+    input.dataset.kind = target.kind;
+    return input;
+  }
+  function buildSheet(targets) {
+    sheet.textContent = '';
+    controls.clear();
+    const groups = new Map();
+    targets.forEach(function (target) {
+      if (!groups.has(target.panel)) {
+        const group = document.createElement('details');
+        group.open = target.panel === 0;
+        const summary = document.createElement('summary');
+        summary.textContent = target.panel === 0 ? 'Console' : 'Panel ' + target.panel;
+        group.appendChild(summary);
+        const list = document.createElement('div');
+        list.className = 'rows';
+        group.appendChild(list);
+        groups.set(target.panel, list);
+      }
+      const row = document.createElement('label');
+      row.className = 'row ' + target.kind;
+      const name = document.createElement('span');
+      name.textContent = label(target);
+      const input = makeControl(target);
+      row.appendChild(name);
+      row.appendChild(input);
+      groups.get(target.panel).appendChild(row);
+      controls.set(target.t, input);
+    });
+    Array.from(groups.keys()).sort(function (a, b) { return a - b; }).forEach(function (panel) {
+      sheet.appendChild(groups.get(panel).parentNode);
+    });
+  }
+  function showValues(values) {
+    values.forEach(function (pair) {
+      const input = controls.get(pair[0]);
+      if (input) input.show(pair[1]);
+    });
   }
 
   function send(message) {
@@ -109,7 +206,7 @@
   // Touch: a tap is a click (on a lever, its left or right button by the half tapped), a
   // double tap a double click, a drag a left-button drag, a long press a right click.
   const touch = { id: null, start: null, dragging: false, pressTimer: 0, pressed: false, lastTap: null };
-  const DragPixels = 8, LongPressMs = 550, DoubleTapMs = 350, DoubleTapPixels = 30;
+  const DragPixels = 8, LongPressMs = 550, DoubleTapMs = 500, DoubleTapPixels = 30;
   function touchPoint(event) {
     for (const t of event.changedTouches)
       if (t.identifier === touch.id) return t;
