@@ -141,12 +141,6 @@ TWinControl* TForm::ActiveControl() const {
     return nullptr;
 }
 
-TWindowState TForm::WindowState() const {
-    if (m_window->isMinimized())
-        return TWindowState::wsMinimized;
-    return m_window->isFullScreen() ? TWindowState::wsFullScreen : TWindowState::wsNormal;
-}
-
 void TForm::SetWindowState(TWindowState state) {
     const Qt::WindowStates now = m_window->windowState();
     switch (state) {

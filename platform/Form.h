@@ -75,7 +75,6 @@ public:
     // The control of this window that holds the focus, or null.
     TWinControl* ActiveControl() const;
 
-    TWindowState WindowState() const;
     // wsFullScreen covers the form's screen (SetScreen) with the client area, without a frame.
     void SetWindowState(TWindowState state);
     // The screen the window goes to when it is next shown or made full screen.

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QPoint>
-#include <QPointF>
-#include <Qt>
 
 // The pointer's position in screen pixels. While input taken by a picture of a window shown
 // elsewhere is handled, the screen point that input stands for in the window itself.
@@ -20,16 +18,4 @@ public:
 private:
     const QPoint* m_previous;
     QPoint m_screen;
-};
-
-// Mouse input taken by a window of the program that is no form (a picture window), handed on
-// as it came: what happened, with which button and which held, and where.
-struct TMouseInput {
-    enum class Kind { Press, DoubleClick, Move, Release };
-    Kind kind = Kind::Move;
-    Qt::MouseButton button = Qt::NoButton;
-    Qt::MouseButtons buttons;
-    Qt::KeyboardModifiers modifiers;
-    // In the window's pixels, or whatever pixels the receiver says it is in.
-    QPointF position;
 };

@@ -1,6 +1,7 @@
 #include "platform/PictureWindow.h"
 
 #include "platform/Application.h"
+#include "platform/KeyCodes.h"
 #include "platform/Screen.h"
 
 #include <QIcon>
@@ -48,24 +49,36 @@ protected:
                               QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
     }
 
-    void mousePressEvent(QMouseEvent* event) override { forward(TMouseInput::Kind::Press, event); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        forward(TMouseInput::Kind::DoubleClick, event);
+    void mousePressEvent(QMouseEvent* event) override {
+        forward(PointerInput::Action::Press, event);
     }
-    void mouseMoveEvent(QMouseEvent* event) override { forward(TMouseInput::Kind::Move, event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        forward(PointerInput::Action::DoubleClick, event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { forward(PointerInput::Action::Move, event); }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        forward(TMouseInput::Kind::Release, event);
+        forward(PointerInput::Action::Release, event);
     }
     void keyPressEvent(QKeyEvent* event) override { forwardKey(event); }
     void keyReleaseEvent(QKeyEvent* event) override { forwardKey(event); }
 
 private:
-    void forward(TMouseInput::Kind kind, const QMouseEvent* event) {
+    void forward(PointerInput::Action action, const QMouseEvent* event) {
         if (!m_owner->OnMouse)
             return;
-        const TMouseInput input{kind, event->button(), event->buttons(), event->modifiers(),
-                                event->position() * devicePixelRatioF()};
-        Guard([&] { m_owner->OnMouse(input); });
+        PointerInput input;
+        input.action = action;
+        if (event->button() == Qt::RightButton)
+            input.button = TMouseButton::mbRight;
+        else if (event->button() == Qt::MiddleButton)
+            input.button = TMouseButton::mbMiddle;
+        const Qt::MouseButtons buttons = event->buttons();
+        input.held = (buttons & Qt::LeftButton ? ssLeft : 0) |
+                     (buttons & Qt::RightButton ? ssRight : 0) |
+                     (buttons & Qt::MiddleButton ? ssMiddle : 0);
+        input.keys = ShiftStateFromModifiers(event->modifiers());
+        const QPointF at = event->position() * devicePixelRatioF();
+        Guard([&] { m_owner->OnMouse(input, at); });
     }
 
     void forwardKey(QKeyEvent* event) {

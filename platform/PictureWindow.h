@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Mouse.h"
+#include "platform/PointerInput.h"
 
 #include <QImage>
 #include <QRect>
@@ -51,8 +51,9 @@ public:
     std::function<void(const QSize& pictureSize)> OnResize;
     // Called before each paint: the picture to show, brought up to date (null shows nothing).
     std::function<const QImage*()> OnPaint;
-    // Called with each press, double click, move and release; the position in picture pixels.
-    std::function<void(const TMouseInput& input)> OnMouse;
+    // Called with each press, double click, move and release, and where it happened in
+    // picture pixels.
+    std::function<void(const PointerInput& input, const QPointF& at)> OnMouse;
     // Called with each key press and release; true when the key was taken, else it goes on as
     // Qt sends a key nobody took.
     std::function<bool(bool press, int qtKey, Qt::KeyboardModifiers modifiers)> OnKey;

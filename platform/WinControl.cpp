@@ -141,10 +141,6 @@ void TWinControl::SetColor(TColor color) {
     Invalidate();
 }
 
-bool TWinControl::Focused() const {
-    return m_widget && m_widget->hasFocus();
-}
-
 void TWinControl::SetFocus() {
     Widget()->setFocus(Qt::OtherFocusReason);
 }
@@ -252,34 +248,63 @@ TWinControl* TWinControl::forwardReceiver(QPoint clientPoint, const ChildFilter&
     return receiver;
 }
 
-void TWinControl::ForwardMouseEvent(const TMouseInput& input, const QPoint& clientPoint,
+void TWinControl::ForwardMouseEvent(const QMouseEvent& event, const QPoint& clientPoint,
                                     const ChildFilter& takes) {
     const QPoint global = Widget()->mapToGlobal(clientPoint + m_clientOffset);
     TWinControl* receiver = forwardReceiver(clientPoint, takes);
     const QPointF local = receiver->Widget()->mapFromGlobal(QPointF(global));
-    QEvent::Type type = QEvent::MouseMove;
-    switch (input.kind) {
-        case TMouseInput::Kind::Press:
-            type = QEvent::MouseButtonPress;
-            break;
-        case TMouseInput::Kind::DoubleClick:
-            type = QEvent::MouseButtonDblClick;
-            break;
-        case TMouseInput::Kind::Move:
-            type = QEvent::MouseMove;
-            break;
-        case TMouseInput::Kind::Release:
-            type = QEvent::MouseButtonRelease;
-            break;
-    }
-    QMouseEvent routed(type, local, local, QPointF(global), input.button, input.buttons,
-                       input.modifiers);
+    QMouseEvent routed(event.type(), local, local, QPointF(global), event.button(), event.buttons(),
+                       event.modifiers());
     const CursorPosStandIn pointer(global);
     struct Forwarding {
         bool previous = std::exchange(s_forwarding, true);
         ~Forwarding() { s_forwarding = previous; }
     } forwarding;
     receiver->WidgetMouseEvent(&routed);
+}
+
+void TWinControl::ForwardPointer(const PointerInput& input, const QPoint& clientPoint,
+                                 const ChildFilter& takes) {
+    auto qtButton = [](TMouseButton button) {
+        switch (button) {
+            case TMouseButton::mbLeft:
+                return Qt::LeftButton;
+            case TMouseButton::mbRight:
+                return Qt::RightButton;
+            case TMouseButton::mbMiddle:
+                return Qt::MiddleButton;
+        }
+        return Qt::NoButton;
+    };
+    static const std::pair<PointerInput::Action, QEvent::Type> types[] = {
+        {PointerInput::Action::Press, QEvent::MouseButtonPress},
+        {PointerInput::Action::DoubleClick, QEvent::MouseButtonDblClick},
+        {PointerInput::Action::Move, QEvent::MouseMove},
+        {PointerInput::Action::Release, QEvent::MouseButtonRelease}};
+    QEvent::Type type = QEvent::MouseMove;
+    for (const auto& [action, qtType] : types) {
+        if (action == input.action)
+            type = qtType;
+    }
+    Qt::MouseButtons held;
+    if (input.held & ssLeft)
+        held |= Qt::LeftButton;
+    if (input.held & ssRight)
+        held |= Qt::RightButton;
+    if (input.held & ssMiddle)
+        held |= Qt::MiddleButton;
+    Qt::KeyboardModifiers modifiers;
+    if (input.keys & ssShift)
+        modifiers |= Qt::ShiftModifier;
+    if (input.keys & ssCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (input.keys & ssAlt)
+        modifiers |= Qt::AltModifier;
+    const Qt::MouseButton button =
+        type == QEvent::MouseMove ? Qt::NoButton : qtButton(input.button);
+    const QPointF at(clientPoint);
+    const QMouseEvent event(type, at, at, at, button, held, modifiers);
+    ForwardMouseEvent(event, clientPoint, takes);
 }
 
 bool TWinControl::PointInWindowRegion(const QPoint& widgetPoint) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Control.h"
+#include "platform/PointerInput.h"
 
 #include <QPointer>
 #include <functional>
@@ -9,7 +10,6 @@
 class QMouseEvent;
 class QPainter;
 class QWidget;
-struct TMouseInput;
 
 // A control with a window of its own. It owns a QWidget, paints its windowless children on it
 // in creation order and routes the mouse to them.
@@ -48,7 +48,6 @@ public:
     // A form measures its client area without its menu bar.
     virtual int ClientWidth() const { return Width() - 2 * m_clientOffset.x(); }
     virtual int ClientHeight() const { return Height() - 2 * m_clientOffset.y(); }
-    bool Focused() const;
     void SetFocus();
 
     // Entry points for the widget.
@@ -69,8 +68,11 @@ public:
     // else to what lies under the point (inside the windowed children that `takes` admits),
     // with the capture, click and double-click rules of the window's own input; while it is
     // handled, GetCursorPos answers the screen point it stands for on the window itself.
-    void ForwardMouseEvent(const TMouseInput& input, const QPoint& clientPoint,
+    void ForwardMouseEvent(const QMouseEvent& event, const QPoint& clientPoint,
                            const ChildFilter& takes);
+    // The same for input described without the window system.
+    void ForwardPointer(const PointerInput& input, const QPoint& clientPoint,
+                        const ChildFilter& takes);
 
     // Called with every rectangle that is painted; for tests and benchmarks.
     static std::function<void(TWinControl*, const QRect&)> PaintObserver;

@@ -23,6 +23,8 @@ struct LauncherHooks {
     std::function<void(bool on)> setLights;
     std::function<bool()> humOn;
     std::function<void(bool on)> setHum;
+    // While following another console: its light show's state shown on the check mark only.
+    std::function<void(bool on)> markLights;
 };
 
 // The console as a table of targets: every lamp, lever, switch and knob of the six panels

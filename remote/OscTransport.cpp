@@ -3,13 +3,17 @@
 #include "remote/OscTranslate.h"
 #include "remote/RemoteCore.h"
 
+#include <QElapsedTimer>
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
-// Datagrams read in one go before the window gets its turn.
-constexpr int ReadBatch = 256;
+// Time spent reading and translating in one turn of the event loop before the window gets its
+// turn: a datagram may hold a few or thousands of messages, so the budget is time, not a count.
+constexpr qint64 ReadBudgetNs = 4'000'000;
 constexpr int ReceiveBuffer = 8 * 1024 * 1024;
 
 // A reading in the type each kind has always been told in: whole numbers as int32, a knob's
@@ -24,6 +28,18 @@ OscOutgoing outgoing(const std::string& address, const TargetReading& reading) {
             break;
     }
     return OscInt(address, reading.whole);
+}
+
+// A follower asks for every change for a while, and renews the request before it ends.
+constexpr qint64 FollowLeaseMs = 6000;
+constexpr int FollowRenewMs = 2000;
+constexpr std::size_t FollowerLimit = 16;
+const QByteArray FollowRequest("/kelvor/follow\0\0,\0\0\0", 20);
+
+// What a follower takes from its leader: the panels' controls and the circles. Shown panels,
+// the hum and the rest stay each console's own.
+bool followed(TargetKind kind) {
+    return IsPanelControl(kind) || kind == TargetKind::Circles;
 }
 
 // Who sent a packet, as a key: the address's sixteen bytes and the port.
@@ -41,11 +57,14 @@ OscTransport::OscTransport(const RemoteOptions& options, const OscAddresses& add
                            RemoteCore& core, ProblemLog& log)
     : m_options(options), m_addresses(addresses), m_core(core), m_log(log) {
     m_buffer.resize(65536);
+    m_monotonic.start();
 }
 
 OscTransport::~OscTransport() = default;
 
 bool OscTransport::open(QString* error) {
+    if (m_options.follow)
+        startFollowing();
     if (!m_options.listen)
         return true;
     if (!m_options.listenAddress.isNull())
@@ -86,10 +105,13 @@ int OscTransport::receiveBufferSize() const {
     return m_sockets.front()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 
-// A batch at a time: what is left is read on the next turn of the event loop, after the
-// window's own events.
+// As much as the turn's budget allows, one datagram at least: what is left is read on the next
+// turn of the event loop, after the window's own events, and what the system's buffer cannot
+// hold meanwhile is dropped there, as UDP allows.
 void OscTransport::readPending(QUdpSocket* socket) {
-    for (int i = 0; i < ReadBatch && socket->hasPendingDatagrams(); ++i) {
+    QElapsedTimer turn;
+    turn.start();
+    while (socket->hasPendingDatagrams() && turn.nsecsElapsed() < ReadBudgetNs) {
         QHostAddress host;
         quint16 port = 0;
         const qint64 size = socket->readDatagram(m_buffer.data(), m_buffer.size(), &host, &port);
@@ -102,19 +124,39 @@ void OscTransport::readPending(QUdpSocket* socket) {
 void OscTransport::receive(const QByteArray& packet, const QHostAddress& from, quint16 port,
                            QUdpSocket* socket) {
     ++m_packetsTaken;
+    if (packet == FollowRequest || packet == FollowRequest.left(16))
+        return addFollower(from, port, socket);
     OscRequests requests = TranslateOscPacket(m_addresses, packet.constData(),
                                               static_cast<std::size_t>(packet.size()));
     if (requests.fault)
         return m_log.report(*requests.fault);
     std::vector<RemoteCore::Group> groups;
-    for (OscTimedChanges& group : requests.groups)
+    bool timed = false;
+    for (OscTimedChanges& group : requests.groups) {
+        timed = timed || group.timeTag != OscImmediately;
         groups.push_back({OscTimeTagToUnixMs(group.timeTag), std::move(group.changes)});
+    }
     // The sockets live as long as the transport, and with them every answer that waits.
-    StateRequest sender{senderKey(from, port),
+    StateRequest sender{senderKey(from, port), timed ? from.toString().toStdString() : "",
                         [this, from, port, socket](const std::vector<TargetReading>& state) {
-                            send(packetOf(state, OscFraming::AlwaysBundle), from, port, socket);
+                            answer(packetOf(state, OscFraming::AlwaysBundle), from, port, socket);
                         }};
     m_core.submit(std::move(groups), sender);
+}
+
+// Beyond the loopback, a sender's source address may be forged: answers are bounded.
+void OscTransport::answer(const QByteArray& packet, const QHostAddress& to, quint16 port,
+                          QUdpSocket* socket) {
+    const bool bounded = !to.isLoopback();
+    if (bounded &&
+        !m_answers.allow(to.toString().toStdString(), static_cast<std::size_t>(packet.size()),
+                         m_monotonic.elapsed())) {
+        m_log.report({RemoteProblem::Overloaded,
+                      "state requests not answered: more than 4 a second from an address or "
+                      "256 KiB a second in all"});
+        return;
+    }
+    send(packet, to, port, socket);
 }
 
 QByteArray OscTransport::packetOf(const std::vector<TargetReading>& readings,
@@ -127,11 +169,112 @@ QByteArray OscTransport::packetOf(const std::vector<TargetReading>& readings,
 }
 
 void OscTransport::tell(const std::vector<TargetReading>& changed) {
+    const qint64 now = m_monotonic.elapsed();
+    std::erase_if(m_followers, [now](const Follower& f) { return f.untilMs < now; });
+    if (m_options.replies.empty() && m_followers.empty())
+        return;
     const QByteArray packet = packetOf(changed, OscFraming::MessageWhenSingle);
     if (packet.isEmpty())
         return;
     for (const RemoteAddress& reply : m_options.replies)
         send(packet, reply.host, reply.port);
+    for (const Follower& follower : m_followers) {
+        // A follow request's source may be forged too: beyond the loopback, what followers get
+        // counts against the answers' bytes.
+        if (!follower.host.isLoopback() &&
+            !m_answers.allowBytes(static_cast<std::size_t>(packet.size()), now)) {
+            m_log.report({RemoteProblem::Overloaded,
+                          "changes not sent to followers: 256 KiB a second in all"});
+            continue;
+        }
+        send(packet, follower.host, follower.port, follower.socket);
+    }
+}
+
+// A console that follows this one: it hears every change from now on, and the whole state at
+// once, as an answer (bounded as answers are).
+void OscTransport::addFollower(const QHostAddress& host, quint16 port, QUdpSocket* socket) {
+    const qint64 until = m_monotonic.elapsed() + FollowLeaseMs;
+    auto known = std::find_if(m_followers.begin(), m_followers.end(),
+                              [&](const Follower& f) { return f.host == host && f.port == port; });
+    if (known != m_followers.end()) {
+        known->untilMs = until;
+    } else if (m_followers.size() < FollowerLimit) {
+        m_followers.push_back({host, port, socket, until});
+    } else {
+        return m_log.report({RemoteProblem::Overloaded, "more followers than the console keeps"});
+    }
+    const int state = m_addresses.table().find("state");
+    StateRequest request{senderKey(host, port), "",
+                         [this, host, port, socket](const std::vector<TargetReading>& all) {
+                             answer(packetOf(all, OscFraming::AlwaysBundle), host, port, socket);
+                         }};
+    m_core.submit({{0, {{state, 0}}}}, request);
+}
+
+// A socket of its own asks the leader for its changes now and every few seconds, and takes
+// what comes back from the leader only.
+void OscTransport::startFollowing() {
+    const QHostAddress leader = m_options.follow->host;
+    const bool six = leader.protocol() == QAbstractSocket::IPv6Protocol;
+    m_leaderSocket = std::make_unique<QUdpSocket>();
+    m_leaderSocket->bind(
+        leader.isLoopback()
+            ? QHostAddress(six ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost)
+            : QHostAddress(six ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4),
+        0);
+    connect(m_leaderSocket.get(), &QUdpSocket::readyRead, this, [this] { readLeader(); });
+    auto ask = [this] {
+        send(FollowRequest, m_options.follow->host, m_options.follow->port, m_leaderSocket.get());
+    };
+    connect(&m_followTimer, &QTimer::timeout, this, ask);
+    m_followTimer.start(FollowRenewMs);
+    ask();
+}
+
+void OscTransport::askLeaderLights(bool on) {
+    if (m_options.follow)
+        send(WriteOscPacket({OscInt("/kelvor/lights", on ? 1 : 0)}, OscFraming::MessageWhenSingle),
+             m_options.follow->host, m_options.follow->port, m_leaderSocket.get());
+}
+
+void OscTransport::readLeader() {
+    QElapsedTimer turn;
+    turn.start();
+    while (m_leaderSocket->hasPendingDatagrams() && turn.nsecsElapsed() < ReadBudgetNs) {
+        QHostAddress host;
+        quint16 port = 0;
+        const qint64 size =
+            m_leaderSocket->readDatagram(m_buffer.data(), m_buffer.size(), &host, &port);
+        if (size < 0)
+            break;
+        if (host.isEqual(m_options.follow->host, QHostAddress::TolerantConversion) &&
+            port == m_options.follow->port)
+            takeLeaderPacket(QByteArray::fromRawData(m_buffer.constData(), size));
+    }
+}
+
+// The leader's values as they are, at once, whatever their time tags: lamps last, so that a
+// knob's stop or the switch taking its lamp along cannot leave a lamp other than the leader's.
+void OscTransport::takeLeaderPacket(const QByteArray& packet) {
+    OscRequests requests = TranslateOscPacket(m_addresses, packet.constData(),
+                                              static_cast<std::size_t>(packet.size()));
+    if (requests.fault)
+        return m_log.report(*requests.fault);
+    const TargetTable& table = m_addresses.table();
+    std::vector<TargetChange> others;
+    std::vector<TargetChange> lamps;
+    for (const OscTimedChanges& group : requests.groups) {
+        for (const TargetChange& change : group.changes) {
+            const TargetKind kind = table.target(change.target).kind;
+            if (kind == TargetKind::Lights && m_leaderLights)
+                m_leaderLights(change.value == 1);
+            else if (followed(kind))
+                (kind == TargetKind::Lamp ? lamps : others).push_back(change);
+        }
+    }
+    others.insert(others.end(), lamps.begin(), lamps.end());
+    m_core.submit({{0, std::move(others)}}, {});
 }
 
 void OscTransport::send(const QByteArray& packet, const QHostAddress& host, quint16 port,

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "remote/AnswerBudget.h"
 #include "remote/OscAddresses.h"
 #include "remote/OscWriter.h"
 #include "remote/ProblemLog.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QUdpSocket;
@@ -27,6 +32,8 @@ struct RemoteOptions {
     QHostAddress listenAddress;
     quint16 listenPort = 0;
     std::vector<RemoteAddress> replies;
+    // The console to follow, if any.
+    std::optional<RemoteAddress> follow;
 };
 
 // OSC on UDP as one transport of show control: packets read on the window thread, their
@@ -50,20 +57,38 @@ public:
     // Takes a packet as from the network; socket is the one it came through, if any.
     void receive(const QByteArray& packet, const QHostAddress& from, quint16 port,
                  QUdpSocket* socket = nullptr);
-    // Whether there is anyone to tell changes to.
-    bool tellsChanges() const { return !m_options.replies.empty(); }
+    // Whether there may be anyone to tell changes to: reply addresses, or followers to come.
+    bool tellsChanges() const { return !m_options.replies.empty() || m_options.listen; }
     // Tells changes to every reply address, in one packet.
     void tell(const std::vector<TargetReading>& changed);
 
     std::uint64_t packetsTaken() const { return m_packetsTaken; }
 
+    // Following another console: whether this one does, and asking it to start or stop its
+    // light show. The leader's light show is shown through the callback.
+    bool following() const { return m_options.follow.has_value(); }
+    void askLeaderLights(bool on);
+    void setLeaderLights(std::function<void(bool on)> shown) { m_leaderLights = std::move(shown); }
+
 private:
     bool bind(const QHostAddress& address, quint16 port, QString* error);
     void readPending(QUdpSocket* socket);
+    void answer(const QByteArray& packet, const QHostAddress& to, quint16 port, QUdpSocket* socket);
     QByteArray packetOf(const std::vector<TargetReading>& readings, OscFraming framing) const;
     void send(const QByteArray& packet, const QHostAddress& host, quint16 port,
               QUdpSocket* through = nullptr);
     QUdpSocket* socketFor(const QHostAddress& host);
+    void addFollower(const QHostAddress& host, quint16 port, QUdpSocket* socket);
+    void startFollowing();
+    void readLeader();
+    void takeLeaderPacket(const QByteArray& packet);
+
+    struct Follower {
+        QHostAddress host;
+        quint16 port = 0;
+        QUdpSocket* socket = nullptr;
+        qint64 untilMs = 0;
+    };
 
     RemoteOptions m_options;
     const OscAddresses& m_addresses;
@@ -76,4 +101,10 @@ private:
     std::unique_ptr<QUdpSocket> m_sendOnlyOut6;
     QByteArray m_buffer;
     std::uint64_t m_packetsTaken = 0;
+    AnswerBudget m_answers;
+    std::vector<Follower> m_followers;
+    std::unique_ptr<QUdpSocket> m_leaderSocket;
+    QTimer m_followTimer;
+    std::function<void(bool on)> m_leaderLights;
+    QElapsedTimer m_monotonic;
 };

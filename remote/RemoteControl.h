@@ -36,10 +36,17 @@ public:
                  QUdpSocket* socket = nullptr) {
         m_osc.receive(packet, from, port, socket);
     }
+    // While following another console: asks it to start or stop its light show.
+    bool following() const { return m_osc.following(); }
+    void askLeaderLights(bool on) { m_osc.askLeaderLights(on); }
     // Applies what has fallen due by the clock (for a clock of the caller's).
     void runDue() { m_core.runDue(); }
 
     const ConsoleTargets& targets() const { return m_targets; }
+    // The core, for another transport: it hands requests in with submit and hears every change
+    // of the console through listen.
+    RemoteCore& core() { return m_core; }
+    void listen(ChangeReporter::Listener listener);
     // Packets taken so far, whatever they held; for measuring.
     std::uint64_t packetsTaken() const { return m_osc.packetsTaken(); }
 
@@ -51,4 +58,5 @@ private:
     OscAddresses m_addresses;
     RemoteCore m_core;
     OscTransport m_osc;
+    bool m_watching = false;
 };

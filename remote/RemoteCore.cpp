@@ -9,8 +9,6 @@
 namespace {
 
 constexpr std::int64_t DayMs = 24 * 60 * 60 * 1000;
-// What the console keeps waiting at most; anything beyond is refused and reported.
-constexpr std::size_t ScheduledLimit = 1024;
 constexpr std::size_t StateSenderLimit = 64;
 
 }  // namespace
@@ -20,7 +18,6 @@ RemoteCore::RemoteCore(const TargetTable& table, ProblemLog& log, Clock clock)
       m_log(log),
       m_clock(std::move(clock)),
       m_stateRequests(StateSenderLimit),
-      m_schedule(ScheduledLimit),
       m_reporter(table) {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -45,7 +42,8 @@ void RemoteCore::submit(std::vector<Group> groups, const StateRequest& from) {
             later.push_back({group.dueMs, std::move(group.changes), from});
     }
     if (!m_schedule.add(std::move(later)))
-        return m_log.report({RemoteProblem::Overloaded, "bundles waiting for their time"});
+        return m_log.report(
+            {RemoteProblem::Overloaded, "bundles waiting for their time, from " + from.origin});
     for (const Group& group : groups) {
         if (group.dueMs <= now)
             enqueue(group.changes, from);
@@ -66,7 +64,7 @@ void RemoteCore::changed(int target) {
 void RemoteCore::enqueue(const std::vector<TargetChange>& changes, const StateRequest& from) {
     for (const TargetChange& change : changes) {
         if (m_table.target(change.target).kind != TargetKind::State)
-            m_pending.put(static_cast<std::uint64_t>(change.target), change);
+            m_pending.put(change);
         else if (!m_stateRequests.put(from))
             m_log.report({RemoteProblem::Overloaded, "state requests from too many senders"});
     }

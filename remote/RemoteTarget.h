@@ -69,5 +69,7 @@ struct RemoteTarget {
 // answer reaches them.
 struct StateRequest {
     std::string sender;
+    // The sender's address whatever its port, printable: shares of what waits are counted by it.
+    std::string origin;
     std::function<void(const std::vector<TargetReading>& state)> answer;
 };

@@ -25,7 +25,7 @@ allowed() {
 }
 
 folders=()
-for folder in controls panels remote view shell; do
+for folder in controls panels remote mqtt view web shell; do
     [[ -d $folder ]] && folders+=("$folder")
 done
 failed=0

@@ -52,6 +52,11 @@ LauncherActions LauncherActionsOf(TMainForm* launcher) {
         item->OnClick = [click](TObject*) { click(); };
         launcher->MenuItem_Simulation->Add(item);
     };
+    actions.followLights = [lights](std::function<void(bool on)> ask) {
+        setChecked(lights, false);
+        lights->OnClick = [lights, ask](TObject*) { ask(!lights->Checked()); };
+    };
+    actions.markLights = [lights](bool on) { lights->SetChecked(on); };
     actions.watchLightsAndHum = [lights, hum](std::function<void()> changed) {
         callAfterClick(lights, changed);
         callAfterClick(hum, changed);

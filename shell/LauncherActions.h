@@ -28,6 +28,10 @@ struct LauncherActions {
     std::function<void(const QString& name, const QString& caption, const QString& hint,
                        std::function<void()> click)>
         addSimulationItem;
+    // While following another console: the launcher's own light show is stopped, choosing its
+    // item asks the other console through ask instead, and markLights sets its check mark.
+    std::function<void(std::function<void(bool on)> ask)> followLights;
+    std::function<void(bool on)> markLights;
     // Calls back after the lights or the hum were switched, by any path.
     std::function<void(std::function<void()> changed)> watchLightsAndHum;
 };

@@ -62,8 +62,6 @@ public:
     void HideAllPanelButtons(TObject* Sender);
     void MaskPanelCorners(TImage* ImageBase);
 
-    TRegIniFile* Settings() const { return m_settings.get(); }
-
 private:
     void createMenu();
     void createButtons();

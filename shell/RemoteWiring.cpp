@@ -31,6 +31,7 @@ LauncherHooks hooksOf(const LauncherActions& launcher) {
     hooks.setLights = launcher.setLights;
     hooks.humOn = launcher.humOn;
     hooks.setHum = launcher.setHum;
+    hooks.markLights = launcher.markLights;
     return hooks;
 }
 
@@ -39,7 +40,8 @@ LauncherHooks hooksOf(const LauncherActions& launcher) {
 std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan,
                                                   const LauncherActions& launcher,
                                                   QString* problem) {
-    if (!plan.osc && plan.oscReplies.empty())
+    // The browser's sheet of controls is a transport of the same core.
+    if (!plan.osc && plan.oscReplies.empty() && !plan.oscFollow && !plan.web)
         return nullptr;
     RemoteOptions options;
     if (plan.osc) {
@@ -62,9 +64,23 @@ std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan,
         }
         options.replies.push_back({*address, reply.port});
     }
+    if (plan.oscFollow) {
+        const std::optional<QHostAddress> address = resolve(plan.oscFollow->host);
+        if (!address) {
+            *problem = QStringLiteral("--osc-follow: no such host '%1'").arg(plan.oscFollow->host);
+            return nullptr;
+        }
+        options.follow = RemoteAddress{*address, plan.oscFollow->port};
+    }
     auto remote = std::make_unique<RemoteControl>(options, AllPanels(), hooksOf(launcher));
     if (!remote->open(problem))
         return nullptr;
+    if (remote->following()) {
+        launcher.followLights([self = QPointer<RemoteControl>(remote.get())](bool on) {
+            if (self)
+                self->askLeaderLights(on);
+        });
+    }
     launcher.watchLightsAndHum([self = QPointer<RemoteControl>(remote.get())] {
         if (self)
             self->launcherChanged();

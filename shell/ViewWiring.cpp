@@ -20,7 +20,7 @@
 namespace {
 
 // A screen saver shows the circles turning even when no mode is chosen: mirror images.
-constexpr std::uint8_t ScreenSaverCircles = 2;
+constexpr std::uint8_t screenSaverCircles = 2;
 
 }  // namespace
 
@@ -41,7 +41,7 @@ StartPlan ViewWiring::PlanForStartUp() const {
     return plan;
 }
 
-std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) {
+std::uint32_t ViewWiring::targetWindow(const StartPlan& plan, QString* problem) {
     if (plan.windowId)
         return *plan.windowId;
     if (!plan.root)
@@ -110,13 +110,16 @@ void ViewWiring::showView() {
 
 void ViewWiring::startShow() {
     m_launcher.setLights(true);
-    FormPanel4->ModeItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
+    FormPanel4->ModeItem(m_plan.circles.value_or(screenSaverCircles))->Click();
 }
 
 int ViewWiring::RunScreenSaver(const LauncherActions& launcher) {
     m_launcher = launcher;
+    // From the first picture on, a signal ends the run cleanly: the root gets its background
+    // back.
+    m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
     QString problem;
-    const std::uint32_t window = TargetWindow(m_plan, &problem);
+    const std::uint32_t window = targetWindow(m_plan, &problem);
     if (window) {
         m_foreign = std::make_unique<ForeignWindowView>(AllPanels(), window);
         if (!m_foreign->Start(&problem))
@@ -127,7 +130,6 @@ int ViewWiring::RunScreenSaver(const LauncherActions& launcher) {
         return 1;
     }
     m_foreign->OnWindowGone = [] { QCoreApplication::quit(); };
-    m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
     startShow();
     // No launcher: the loop runs with nothing of the program's own on screen.
     QCoreApplication::exec();

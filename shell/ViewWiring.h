@@ -39,11 +39,10 @@ public:
     // problem (no such window) is reported on the error stream.
     int RunScreenSaver(const LauncherActions& launcher);
 
+private:
     // The window a screen saver draws into: --window-id, else for -root the window named by
     // XSCREENSAVER_WINDOW when set, else the root window. 0 and a problem when there is none.
-    static std::uint32_t TargetWindow(const StartPlan& plan, QString* problem);
-
-private:
+    static std::uint32_t targetWindow(const StartPlan& plan, QString* problem);
     void openView(TStage* stage);
     void showView();
     void startShow();

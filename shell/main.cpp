@@ -1,16 +1,20 @@
 #include "shell/Main.h"
 #include "BuildSettings.h"
+#include "mqtt/MqttControl.h"
 #include "platform/Application.h"
 #include "platform/DisplayProbe.h"
 #include "platform/Form.h"
 #include "remote/RemoteControl.h"
 #include "shell/Console.h"
 #include "shell/LauncherActions.h"
+#include "shell/MqttWiring.h"
+#include "shell/QuitSignals.h"
 #include "shell/RemoteWiring.h"
 #include "shell/ScreenChoice.h"
 #include "shell/StartPlan.h"
 #include "shell/StartUp.h"
 #include "shell/ViewWiring.h"
+#include "shell/WebWiring.h"
 #include "shell/WindowSystemPlacement.h"
 
 #include <QCoreApplication>
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,13 +50,62 @@ void choosePlatform(const StartPlan& plan, const ViewWiring& viewWiring) {
         PreferXServer(viewWiring.MayUseWayland());
 }
 
-// Why no window can be shown, or an empty text. A platform or display chosen on the command
-// line is Qt's to open and to report on.
+// Why no window can be shown, or an empty text. A platform chosen on the command line is Qt's
+// to open and to report on; a display chosen there is looked at as DISPLAY would be.
 std::string displayProblem(const StartPlan& plan) {
-    if (!plan.qtPlatform.isEmpty() || !plan.qtDisplay.isEmpty())
+    if (!plan.qtPlatform.isEmpty())
         return {};
-    return DisplayProblem();
+    return DisplayProblem(plan.qtDisplay.toLocal8Bit().toStdString());
 }
+
+// Qt's own messages while the program checks what it was given: held back, so that a refusal
+// is the one line it prints, and shown as Qt would once the checks have passed (or at once
+// before Qt gives up).
+class HeldQtMessages {
+public:
+    HeldQtMessages() { previous() = qInstallMessageHandler(&HeldQtMessages::hold); }
+    ~HeldQtMessages() { qInstallMessageHandler(previous()); }
+    HeldQtMessages(const HeldQtMessages&) = delete;
+    HeldQtMessages& operator=(const HeldQtMessages&) = delete;
+
+    void Release() {
+        qInstallMessageHandler(previous());
+        showHeld();
+    }
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+    static std::vector<Held>& held() {
+        static std::vector<Held> messages;
+        return messages;
+    }
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void showHeld() {
+        const QtMessageHandler handler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(handler);
+        for (const Held& message : held()) {
+            const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+            qt_message_output(message.type, context, message.text);
+        }
+        held().clear();
+    }
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtFatalMsg) {
+            held().push_back({type, QByteArray(context.category), text});
+            return;
+        }
+        qInstallMessageHandler(previous());
+        showHeld();
+        qt_message_output(type, context, text);
+    }
+};
 
 void nameApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("kelvor-console"));
@@ -75,7 +129,7 @@ StartPlan planForDesktop(const ViewWiring& viewWiring) {
 }
 
 // The console's forms made and the plan's rooms wired; the message loop runs until the end.
-int runConsole(const StartPlan& plan, ViewWiring& viewWiring) {
+int runConsole(const StartPlan& plan, ViewWiring& viewWiring, std::string mqttPassword) {
     TApplication application;
     StartUp startUp(planForDesktop(viewWiring));
     CreateConsoleForms();
@@ -88,8 +142,19 @@ int runConsole(const StartPlan& plan, ViewWiring& viewWiring) {
         StartRemoteControl(plan, launcher, &remoteProblem);
     if (!remoteProblem.isEmpty())
         return refuse(remoteProblem);
+    WebWiring webWiring;
+    QString webProblem;
+    if (!webWiring.Start(plan, remote.get(), &webProblem))
+        return refuse(webProblem);
+    const std::unique_ptr<MqttControl> mqtt = StartMqtt(plan, launcher, std::move(mqttPassword));
+    // A console on a broker ends on a signal as from its menu: offline on its status topic.
+    std::unique_ptr<QuitSignals> quitSignals;
+    if (mqtt && !plan.remember)
+        quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::exit(0); });
     viewWiring.Prepare(startUp, launcher);
     Application->Run();
+    if (mqtt)
+        mqtt->finish();
     startUp.Finish();
     return 0;
 }
@@ -114,6 +179,9 @@ int main(int argc, char* argv[]) {
     const StartPlan& plan = outcome.plan;
     if (const QString problem = fileProblem(plan); !problem.isEmpty())
         return refuse(problem);
+    std::string mqttPassword;
+    if (const QString problem = ReadMqttSecrets(plan, &mqttPassword); !problem.isEmpty())
+        return refuse(problem);
     ViewWiring viewWiring(plan);
     choosePlatform(plan, viewWiring);
     if (const std::string problem = displayProblem(plan); !problem.empty()) {
@@ -121,11 +189,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     TApplication::PrepareScaling();
+    HeldQtMessages heldMessages;
     const std::unique_ptr<QCoreApplication> app = TApplication::CreateQtApplication(argc, argv);
     nameApplication();
     if (!plan.screen.isEmpty() && !FindScreen(plan.screen)) {
         return refuse(QStringLiteral("--screen: no screen is named '%1' (screens: %2)")
                           .arg(plan.screen, ScreenNames()));
     }
-    return runConsole(plan, viewWiring);
+    heldMessages.Release();
+    return runConsole(plan, viewWiring, std::move(mqttPassword));
 }

@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
 #include <limits>
@@ -113,11 +114,13 @@ private slots:
     void floodAppliesTheLastValueOncePerFrame();
     void laterMessagesOverrideEarlierOnesInArrivalOrder();
     void bundleWaitsForItsTimeTag();
-    void bundleRefusedWholeWhenTheWaitingIsFull();
+    void bundleRefusedWholeWhenTheSendersShareIsFull();
     void everyChangeIsToldWhateverItsCause();
     void randomLightTickIsOneBundle();
     void stateIsAnsweredToTheSender();
     void failedRepliesAreNamedAndTheConsoleGoesOn();
+    void heavyPacketsLeaveTheWindowItsTurns();
+    void followerTakesTheLeadersValuesOnly();
     void listeningFailsWithOneLine_data();
     void listeningFailsWithOneLine();
 
@@ -349,25 +352,32 @@ void TestRemoteControl::bundleWaitsForItsTimeTag() {
     QVERIFY(m_lines.front().contains(QStringLiteral("out of range")));
 }
 
-void TestRemoteControl::bundleRefusedWholeWhenTheWaitingIsFull() {
+void TestRemoteControl::bundleRefusedWholeWhenTheSendersShareIsFull() {
     auto* lamp = control<TYellowLight>(1, "YellowLight4");
     auto* lever = control<TLever>(2, "Lever1");
+    auto* othersLamp = control<TYellowLight>(4, "YellowLight6");
     const QByteArray later = intMessage("/kelvor/panel/1/YellowLight5", 1);
-    for (int i = 0; i < 1024; ++i)
+    // A quarter of the 1024 bundles the console keeps waiting: this sender's share.
+    for (int i = 0; i < 256; ++i)
         send(bundle(timeTag(m_now + 3600 * 1000), {later}));
     QVERIFY(m_lines.isEmpty());
     // An immediate lamp with a nested timed lever: neither, as the lever has no room.
     send(bundle(OscImmediately,
                 {intMessage("/kelvor/panel/1/YellowLight4", 1),
                  bundle(timeTag(m_now + 1000), {intMessage("/kelvor/panel/2/Lever1", 3)})}));
+    // Another address still has its share.
+    m_remote->receive(
+        bundle(timeTag(m_now + 1000), {intMessage("/kelvor/panel/4/YellowLight6", 1)}),
+        QHostAddress(QStringLiteral("127.0.0.2")), 9);
     sync();
     m_now += 1000;
     m_remote->runDue();
-    sync();
+    QTRY_COMPARE(othersLamp->LightSwitch(), bulbOn);
     QCOMPARE(lamp->LightSwitch(), bulbOff);
     QCOMPARE(lever->Angle(), la180);
     QCOMPARE(m_lines.size(), 1);
-    QVERIFY2(m_lines.front().contains(QStringLiteral("more waiting than the console keeps")),
+    QVERIFY2(m_lines.front().contains(QStringLiteral("more waiting than the console keeps")) &&
+                 m_lines.front().contains(QStringLiteral("from 127.0.0.1")),
              qPrintable(m_lines.front()));
 }
 
@@ -465,6 +475,87 @@ void TestRemoteControl::failedRepliesAreNamedAndTheConsoleGoesOn() {
     QVERIFY2(m_lines.front().contains(QStringLiteral("reply not sent: to 127.0.0.1 port 0")),
              qPrintable(m_lines.front()));
     QVERIFY(m_program->errors().isEmpty());
+}
+
+// Datagrams of thousands of messages each: between two of them the window's own events run,
+// however many wait.
+void TestRemoteControl::heavyPacketsLeaveTheWindowItsTurns() {
+    RemoteOptions options;
+    options.listen = true;
+    RemoteControl remote(options, AllPanels(), m_launcher.hooks(),
+                         ProblemLog([](const std::string&) {}));
+    QString error;
+    QVERIFY2(remote.open(&error), qPrintable(error));
+    QList<QByteArray> lamps;
+    for (int i = 0; i < 2000; ++i)
+        lamps << intMessage("/kelvor/lamps", i % 2);
+    const QByteArray heavy = bundle(OscImmediately, lamps);
+    QVERIFY(heavy.size() > 50000);
+    QUdpSocket sender;
+    constexpr int Sent = 4;
+    for (int i = 0; i < Sent; ++i)
+        QCOMPARE(sender.writeDatagram(heavy, QHostAddress::LocalHost, remote.port()), heavy.size());
+    // What the window saw taken at each of its turns.
+    QSet<std::uint64_t> seen;
+    QTimer turns;
+    turns.setInterval(0);
+    connect(&turns, &QTimer::timeout, this, [&] { seen << remote.packetsTaken(); });
+    turns.start();
+    QTRY_COMPARE(remote.packetsTaken(), std::uint64_t(Sent));
+    turns.stop();
+    bool between = false;
+    for (std::uint64_t taken : seen)
+        between = between || (taken > 0 && taken < Sent);
+    QVERIFY2(between, "every datagram was read in one turn of the event loop");
+}
+
+// A leader played by a socket of the case's own: the follower asks it for its changes, and of
+// what it sends takes the controls and circles as they are, lamps last, and the light show on
+// the check mark only.
+void TestRemoteControl::followerTakesTheLeadersValuesOnly() {
+    QUdpSocket leader;
+    QVERIFY(leader.bind(QHostAddress::LocalHost, 0));
+    std::optional<bool> marked;
+    FakeLauncher launcher;
+    LauncherHooks hooks = launcher.hooks();
+    hooks.markLights = [&](bool on) { marked = on; };
+    RemoteOptions options;
+    options.follow = RemoteAddress{QHostAddress(QHostAddress::LocalHost), leader.localPort()};
+    RemoteControl remote(options, AllPanels(), hooks, ProblemLog([](const std::string&) {}));
+    QString error;
+    QVERIFY(remote.open(&error));
+    QVERIFY(remote.following());
+    QVERIFY(leader.waitForReadyRead(5000));
+    const QNetworkDatagram request = leader.receiveDatagram();
+    QCOMPARE(request.data(), message("/kelvor/follow"));
+    auto* lamp = control<TYellowLight>(6, "YellowLight_TopLeft");
+    auto* knob = control<TKnob>(6, "SmallKnob_FarLeft");
+    // The knob at its bottom stop after its lamp, lit: the stop must not darken the lamp.
+    leader.writeDatagram(
+        bundle(OscImmediately, {intMessage("/kelvor/lights", 1), intMessage("/kelvor/hum", 1),
+                                intMessage("/kelvor/panel/6/show", 1),
+                                intMessage("/kelvor/panel/6/YellowLight_TopLeft", 1),
+                                floatMessage("/kelvor/panel/6/SmallKnob_FarLeft", 1),
+                                stringMessage("/kelvor/circles", "cw,cw")}),
+        request.senderAddress(), request.senderPort());
+    QTRY_COMPARE(knob->Top(), 105 + 49);
+    QCOMPARE(lamp->LightSwitch(), bulbOn);
+    QVERIFY(FormPanel4->MenuItem_Popup_Clockwise_Clockwise->Checked());
+    QCOMPARE(marked, std::optional<bool>(true));
+    QVERIFY(!launcher.lights && !launcher.hum);
+    QVERIFY(!PanelByNumber(6)->Visible());
+    // Only the leader is heard on that socket.
+    QUdpSocket stranger;
+    stranger.writeDatagram(intMessage("/kelvor/panel/6/YellowLight_TopLeft", 0),
+                           request.senderAddress(), request.senderPort());
+    leader.writeDatagram(intMessage("/kelvor/panel/6/Lever_Left", 3), request.senderAddress(),
+                         request.senderPort());
+    QTRY_COMPARE(control<TLever>(6, "Lever_Left")->Angle(), la135);
+    QCOMPARE(lamp->LightSwitch(), bulbOn);
+    // Asking the leader to stop its light show.
+    remote.askLeaderLights(false);
+    QVERIFY(leader.waitForReadyRead(5000));
+    QCOMPARE(leader.receiveDatagram().data(), intMessage("/kelvor/lights", 0));
 }
 
 void TestRemoteControl::listeningFailsWithOneLine_data() {

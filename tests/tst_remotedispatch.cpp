@@ -2,6 +2,7 @@
 // bundle frame, the addresses and patterns, the argument types and ranges; the knob's travel as
 // a number; the latest value per control; the rate-limited problem lines.
 #include "panels/Pan4.h"
+#include "remote/AnswerBudget.h"
 #include "remote/ChangeSchedule.h"
 #include "remote/KnobTravel.h"
 #include "remote/OscTranslate.h"
@@ -96,7 +97,11 @@ private slots:
     void pendingKeepsLatestInOrderOfLastArrival();
     void pendingStaysOneEntryPerKeyUnderAFlood();
     void scheduleTakesAPacketWholeOrNotAtAll();
+    void scheduleBoundedInBytesWithASharePerSender();
+    void scheduleKeepsTheLastChangeOfEachTarget();
     void stateRequestsOnePerSenderApartFromChanges();
+    void answerBudget_data();
+    void answerBudget();
     void problemLinesAtMostOncePerSecondPerKindAndAddress();
     void problemLinesCappedInAllWhateverTheAddress();
     void problemDetailIsOneHarmlessLine();
@@ -430,10 +435,10 @@ void TestRemoteDispatch::knobPositionRoundTripsEveryPlace() {
 
 void TestRemoteDispatch::pendingKeepsLatestInOrderOfLastArrival() {
     PendingChanges pending;
-    pending.put(1, {.target = 1, .value = 1});
-    pending.put(2, {.target = 2, .value = 1});
-    pending.put(3, {.target = 3, .value = 5});
-    pending.put(1, {.target = 1, .value = 0});
+    pending.put({.target = 1, .value = 1});
+    pending.put({.target = 2, .value = 1});
+    pending.put({.target = 3, .value = 5});
+    pending.put({.target = 1, .value = 0});
     const std::vector<TargetChange> expected{
         {.target = 2, .value = 1}, {.target = 3, .value = 5}, {.target = 1, .value = 0}};
     QCOMPARE(pending.take(), expected);
@@ -444,7 +449,7 @@ void TestRemoteDispatch::pendingKeepsLatestInOrderOfLastArrival() {
 void TestRemoteDispatch::pendingStaysOneEntryPerKeyUnderAFlood() {
     PendingChanges pending;
     for (int i = 0; i < 100000; ++i)
-        pending.put(i % 3, {.target = i % 3, .value = static_cast<float>(i)});
+        pending.put({.target = i % 3, .value = static_cast<float>(i)});
     QCOMPARE(pending.size(), std::size_t(3));
     // The last three puts are 99997 (key 1), 99998 (key 2) and 99999 (key 0).
     const std::vector<TargetChange> expected{{.target = 1, .value = 99997},
@@ -454,7 +459,7 @@ void TestRemoteDispatch::pendingStaysOneEntryPerKeyUnderAFlood() {
 }
 
 void TestRemoteDispatch::scheduleTakesAPacketWholeOrNotAtAll() {
-    ChangeSchedule schedule(3);
+    ChangeSchedule schedule({.entries = 3, .shareDivisor = 1});
     auto entry = [](std::int64_t due, int target) {
         return ChangeSchedule::Entry{due, {{.target = target, .value = 1}}, {}};
     };
@@ -472,18 +477,101 @@ void TestRemoteDispatch::scheduleTakesAPacketWholeOrNotAtAll() {
     QCOMPARE(schedule.nextDue(), std::optional<std::int64_t>(300));
 }
 
+void TestRemoteDispatch::scheduleBoundedInBytesWithASharePerSender() {
+    // A thousand targets at one time, from a sender's address.
+    auto entry = [](const char* origin, int targets) {
+        ChangeSchedule::Entry e{
+            3600000, {}, {.sender = std::string(origin) + " 9", .origin = origin}};
+        for (int target = 0; target < targets; ++target)
+            e.changes.push_back({.target = target, .value = 1});
+        return e;
+    };
+    const std::size_t big = ChangeSchedule::cost(entry("a", 1000));
+    ChangeSchedule schedule({.entries = 100, .bytes = 4 * big + big / 2, .shareDivisor = 4});
+    QVERIFY(schedule.add({entry("a", 1000)}));
+    // A second from the same address passes its share, whatever the port; others still fit.
+    QVERIFY(!schedule.add({entry("a", 1000)}));
+    QVERIFY(schedule.add({entry("b", 1000)}));
+    QVERIFY(schedule.add({entry("c", 1000)}));
+    QVERIFY(schedule.add({entry("d", 1000)}));
+    // The whole is full in bytes, though a fifth address has its share left.
+    QVERIFY(!schedule.add({entry("e", 1000)}));
+    QVERIFY(schedule.add({entry("e", 10)}));
+    QVERIFY(schedule.bytes() <= 4 * big + big / 2);
+    // A quarter of the entries for each address too.
+    for (int i = 0; i < 24; ++i)
+        QVERIFY2(schedule.add({entry("f", 1)}), qPrintable(QString::number(i)));
+    QVERIFY(schedule.add({entry("f", 1), entry("f", 1)}) == false);
+    QVERIFY(schedule.add({entry("f", 1)}));
+    QVERIFY(!schedule.add({entry("f", 1)}));
+    // What fell due leaves its sender's share free again.
+    QCOMPARE(schedule.takeDue(3600000).size(), std::size_t(30));
+    QCOMPARE(schedule.bytes(), std::size_t(0));
+    QVERIFY(schedule.add({entry("a", 1000)}));
+}
+
+void TestRemoteDispatch::scheduleKeepsTheLastChangeOfEachTarget() {
+    ChangeSchedule schedule;
+    ChangeSchedule::Entry flood{100, {}, {}};
+    // As "/kelvor/lamps 1" said ten thousand times in one bundle.
+    for (int i = 0; i < 10000; ++i)
+        flood.changes.push_back({.target = i % 3, .value = static_cast<float>(i)});
+    QVERIFY(schedule.add({flood}));
+    const std::vector<ChangeSchedule::Entry> due = schedule.takeDue(100);
+    const std::vector<TargetChange> expected{
+        {.target = 1, .value = 9997}, {.target = 2, .value = 9998}, {.target = 0, .value = 9999}};
+    QCOMPARE(due.front().changes, expected);
+}
+
 void TestRemoteDispatch::stateRequestsOnePerSenderApartFromChanges() {
     StateRequests requests(2);
-    QVERIFY(requests.put({"a", {}}));
-    QVERIFY(requests.put({"b", {}}));
-    QVERIFY(requests.put({"a", {}}));
-    QVERIFY(!requests.put({"c", {}}));
+    QVERIFY(requests.put({.sender = "a"}));
+    QVERIFY(requests.put({.sender = "b"}));
+    QVERIFY(requests.put({.sender = "a"}));
+    QVERIFY(!requests.put({.sender = "c"}));
     const std::vector<StateRequest> taken = requests.take();
     QCOMPARE(taken.size(), std::size_t(2));
     QCOMPARE(taken[0].sender, std::string("a"));
     QCOMPARE(taken[1].sender, std::string("b"));
     QVERIFY(requests.empty());
-    QVERIFY(requests.put({"c", {}}));
+    QVERIFY(requests.put({.sender = "c"}));
+}
+
+// Answers asked as "address@millisecond:bytes" (address * for changes to a follower), each
+// allowed (+) or not (-).
+void TestRemoteDispatch::answerBudget_data() {
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("four a second to an address")
+        << QStringList{"a@0:3000", "a@100:3000", "a@200:3000", "a@300:3000", "a@400:3000"}
+        << "++++-";
+    QTest::newRow("a new second, a new four")
+        << QStringList{"a@0:3000", "a@0:3000", "a@0:3000", "a@0:3000", "a@999:3000", "a@1000:3000"}
+        << "++++-+";
+    QTest::newRow("each address its own four")
+        << QStringList{"a@0:10", "a@0:10", "a@0:10", "a@0:10", "b@0:10", "a@0:10"} << "+++++-";
+    QTest::newRow("256 KiB a second in all, whatever the addresses")
+        << QStringList{"a@0:100000", "b@0:100000", "c@0:62144", "d@0:1", "d@1000:1"} << "+++-+";
+    QTest::newRow("one answer larger than the whole")
+        << QStringList{"a@0:300000", "a@0:10"} << "-+";
+    QTest::newRow("changes to followers count in the bytes only")
+        << QStringList{"*@0:100000", "*@0:100000", "a@0:62144", "*@0:1", "*@1000:1"} << "+++-+";
+}
+
+void TestRemoteDispatch::answerBudget() {
+    QFETCH(QStringList, asked);
+    QFETCH(QString, expected);
+    AnswerBudget budget;
+    QString allowed;
+    for (const QString& ask : asked) {
+        const QString address = ask.section(u'@', 0, 0);
+        const std::int64_t at = ask.section(u'@', 1).section(u':', 0, 0).toLongLong();
+        const std::size_t bytes = ask.section(u':', 1).toULongLong();
+        const bool allow = address == u'*' ? budget.allowBytes(bytes, at)
+                                           : budget.allow(address.toStdString(), bytes, at);
+        allowed += allow ? u'+' : u'-';
+    }
+    QCOMPARE(allowed, expected);
 }
 
 void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKindAndAddress() {

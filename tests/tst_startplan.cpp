@@ -19,7 +19,28 @@ const std::map<QString, QString> sampleValues = {{"show", "2"},
                                                  {"hum-file", "/tmp/a.wav"},
                                                  {"osc", "9000"},
                                                  {"osc-reply", "localhost:9001"},
-                                                 {"window-id", "0x400001"}};
+                                                 {"osc-follow", "localhost:9000"},
+                                                 {"window-id", "0x400001"},
+                                                 {"web", "8080"},
+                                                 {"web-token-file", "kiosk.token"},
+                                                 {"mqtt", "mqtt://prop@broker.local"},
+                                                 {"mqtt-password-file", "secret"},
+                                                 {"mqtt-ca", "ca.crt"},
+                                                 {"mqtt-cert", "client.crt"},
+                                                 {"mqtt-key", "client.key"},
+                                                 {"mqtt-topic", "room/kelvor"},
+                                                 {"mqtt-name", "hall"}};
+
+// What an option needs beside it, given once however often the option is.
+const std::map<QString, QString> companions = {
+    {"web-token-file", "--web 8080"},
+    {"mqtt-password-file", "--mqtt broker"},
+    {"mqtt-ca", "--mqtt mqtts://broker"},
+    {"mqtt-cert", "--mqtt mqtts://broker --mqtt-key client.key"},
+    {"mqtt-key", "--mqtt mqtts://broker --mqtt-cert client.crt"},
+    {"mqtt-topic", "--mqtt broker"},
+    {"mqtt-name", "--mqtt broker"},
+    {"mqtt-discovery", "--mqtt broker"}};
 
 // The manual's text between a section heading and the next.
 QString manualSection(const QString& heading) {
@@ -156,6 +177,15 @@ void TestStartPlan::acceptedLines_data() {
                p.oscReplies = {{"localhost", 9001}, {"192.168.1.20", 7000}};
            });
     QTest::newRow("--view") << "--view" << planWith([](StartPlan& p) { p.view = true; });
+    QTest::newRow("--web PORT serves on the loopback")
+        << "--web 8080" << planWith([](StartPlan& p) {
+               p.web = NetworkEndpoint{QString(), 8080};
+           });
+    QTest::newRow("--web ADDRESS:PORT with a token file")
+        << "--web 0.0.0.0:80 --web-token-file kiosk.token" << planWith([](StartPlan& p) {
+               p.web = NetworkEndpoint{QStringLiteral("0.0.0.0"), 80};
+               p.webTokenFile = QStringLiteral("kiosk.token");
+           });
     QTest::newRow("--window-id decimal")
         << "--window-id 4194317" << planWith([](StartPlan& p) { p.windowId = 4194317; });
     QTest::newRow("--window-id hex")
@@ -196,6 +226,8 @@ void TestStartPlan::acceptedLines() {
     QCOMPARE(plan.oscReplies.size(), expected.oscReplies.size());
     for (std::size_t i = 0; i < expected.oscReplies.size(); ++i)
         compareEndpoints(plan.oscReplies[i], expected.oscReplies[i]);
+    compareEndpoints(plan.web, expected.web);
+    QCOMPARE(plan.webTokenFile, expected.webTokenFile);
     QCOMPARE(plan.view, expected.view);
     QCOMPARE(plan.windowId, expected.windowId);
     QCOMPARE(plan.root, expected.root);
@@ -252,6 +284,14 @@ void TestStartPlan::refusedLines_data() {
     QTest::newRow("--osc IPv6 without brackets")
         << "--osc ::1:9000"
         << "--osc: '::1' is an IPv6 address: write it in brackets, [::1]:9000";
+    QTest::newRow("--web port 0") << "--web 0"
+                                  << "--web: '0' is no port number (1 to 65535)";
+    QTest::newRow("--web host name") << "--web localhost:8080"
+                                     << "--web: 'localhost' is no IP address";
+    QTest::newRow("--web-token-file without --web") << "--web-token-file kiosk.token"
+                                                    << "--web-token-file needs --web";
+    QTest::newRow("--web-token-file empty") << "--web 8080 --web-token-file="
+                                            << "--web-token-file: the file name is empty";
     QTest::newRow("--osc-reply without port") << "--osc-reply host"
                                               << "--osc-reply: 'host' is not HOST:PORT";
     QTest::newRow("--osc-reply bad host") << "--osc-reply bad_host:9000"
@@ -388,14 +428,15 @@ void TestStartPlan::everyOptionOnceInHelpParseAndManual() {
              qPrintable(QStringLiteral("no sample value for --") + name));
     const QString value = option.valueName.isEmpty() ? QString() : u' ' + sampleValues.at(name);
     const QString once = QStringLiteral("--") + name + value;
-    const StartPlanOutcome outcome = ParseStartPlan(argumentsOf(once));
+    const QString beside = companions.count(name) ? u' ' + companions.at(name) : QString();
+    const StartPlanOutcome outcome = ParseStartPlan(argumentsOf(once + beside));
     if (!option.read) {
         QVERIFY(outcome.action == StartPlanOutcome::Action::Help ||
                 outcome.action == StartPlanOutcome::Action::Version);
     } else {
         QCOMPARE(outcome.text, QString());
         QVERIFY(!(outcome.plan == StartPlan{}));
-        const StartPlanOutcome twice = ParseStartPlan(argumentsOf(once + u' ' + once));
+        const StartPlanOutcome twice = ParseStartPlan(argumentsOf(once + u' ' + once + beside));
         const bool refused = twice.action == StartPlanOutcome::Action::Refuse;
         QCOMPARE(refused, !option.valueName.isEmpty() && option.repeat == OptionRepeat::Once);
     }

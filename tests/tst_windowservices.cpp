@@ -67,7 +67,7 @@ private slots:
         form.SetScreen(screen);
         form.SetWindowState(TWindowState::wsFullScreen);
         form.Show();
-        QCOMPARE(form.WindowState(), TWindowState::wsFullScreen);
+        QVERIFY(form.Window()->isFullScreen());
         QTRY_COMPARE(form.Window()->geometry(), screen->geometry());
     }
 

@@ -2,7 +2,6 @@
 
 #include "panels/PanelFrame.h"
 #include "panels/PanelGeometry.h"
-#include "platform/Mouse.h"
 #include "platform/Panel.h"
 
 #include <QPainter>
@@ -17,8 +16,8 @@ TWinControl::ChildFilter withoutStrip(const TPanelFrame* panel) {
 }
 
 // Scattered changes are painted one by one; beyond this many, as the rectangle round them.
-constexpr int MaxRectangles = 24;
-constexpr int MaxComposeRectangles = 256;
+constexpr int maxRectangles = 24;
+constexpr int maxComposeRectangles = 256;
 
 }  // namespace
 
@@ -109,7 +108,7 @@ QRegion ConsolePicture::Update() {
             paintPanel(slot);
     }
     QRegion area = m_outdated;
-    if (area.rectCount() > MaxComposeRectangles)
+    if (area.rectCount() > maxComposeRectangles)
         area = area.boundingRect();
     compose(area);
     m_outdated = QRegion();
@@ -119,7 +118,7 @@ QRegion ConsolePicture::Update() {
 void ConsolePicture::paintPanel(Slot& slot) {
     QRegion dirty = slot.dirty;
     slot.dirty = QRegion();
-    if (dirty.rectCount() > MaxRectangles)
+    if (dirty.rectCount() > maxRectangles)
         dirty = dirty.boundingRect();
     {
         QPainter painter(&slot.actual);
@@ -173,17 +172,37 @@ int ConsolePicture::panelHoldingMouse() const {
     return -1;
 }
 
-int ConsolePicture::ForwardMouse(const TMouseInput& input) {
-    const QPointF at = input.position;
+int ConsolePicture::receiverAt(const QPointF& at, QPoint* clientPoint) const {
     int index = panelHoldingMouse();
     if (index < 0)
         index = Ring::PanelAt(m_placement, at);
     if (index < 0 || !m_slots[index].watch.FormExists())
         return -1;
     const QPointF inPanel = m_placement.viewToPanel[index].map(at);
+    *clientPoint = QPoint(static_cast<int>(std::floor(inPanel.x())),
+                          static_cast<int>(std::floor(inPanel.y())));
+    return index;
+}
+
+int ConsolePicture::ForwardPointer(const PointerInput& input, const QPointF& at) {
+    QPoint clientPoint;
+    const int index = receiverAt(at, &clientPoint);
+    if (index < 0)
+        return -1;
+    TPanelFrame* panel = m_slots[index].panel;
+    panel->ForwardPointer(input, clientPoint, withoutStrip(panel));
+    return index;
+}
+
+TControl* ConsolePicture::ControlAt(const QPointF& at, QPoint* inControl) const {
+    const int index = Ring::PanelAt(m_placement, at);
+    if (index < 0 || !m_slots[index].watch.FormExists())
+        return nullptr;
+    const QPointF inPanel = m_placement.viewToPanel[index].map(at);
     const QPoint clientPoint(static_cast<int>(std::floor(inPanel.x())),
                              static_cast<int>(std::floor(inPanel.y())));
-    TPanelFrame* panel = m_slots[index].panel;
-    panel->ForwardMouseEvent(input, clientPoint, withoutStrip(panel));
-    return index;
+    TControl* control = m_slots[index].panel->ControlAtPos(clientPoint);
+    if (control && inControl)
+        *inControl = clientPoint - control->BoundsRect().topLeft();
+    return control;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Form.h"
+#include "platform/PointerInput.h"
 #include "view/RingGeometry.h"
 
 #include <QImage>
@@ -9,8 +10,8 @@
 #include <array>
 #include <functional>
 
+class TControl;
 class TPanelFrame;
-struct TMouseInput;
 
 // The whole console as one picture: each panel painted by its own paint code, enlarged by a
 // whole number, turned into its place round the ring and scaled down smoothly. It follows the
@@ -40,10 +41,13 @@ public:
     QRegion Update();
     const QImage& Image() const { return m_image; }
 
-    // Mouse input at a point of the picture (its position in picture pixels) goes to the panel
-    // that holds the mouse, else to the panel under the point, as input on that panel's own
-    // window would. Returns the panel's index, or -1 when no panel takes it.
-    int ForwardMouse(const TMouseInput& input);
+    // Mouse input at a point of the picture goes to the panel that holds the mouse, else to
+    // the panel under the point, as input on that panel's own window would. Returns the panel's
+    // index, or -1 when no panel takes it.
+    int ForwardPointer(const PointerInput& input, const QPointF& at);
+    // The windowless control a panel shows at a point of the picture, and the point in the
+    // control's own coordinates; null where there is none.
+    TControl* ControlAt(const QPointF& at, QPoint* inControl = nullptr) const;
 
 private:
     struct Slot {
@@ -60,6 +64,9 @@ private:
     void paintPanel(Slot& slot);
     void compose(const QRegion& area);
     int panelHoldingMouse() const;
+    // The panel that takes mouse input at a point of the picture, and the point in its client
+    // area; -1 when none does.
+    int receiverAt(const QPointF& at, QPoint* clientPoint) const;
 
     std::array<Slot, PanelCount> m_slots;
     Ring::Placement m_placement;

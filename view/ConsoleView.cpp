@@ -22,7 +22,9 @@ ConsoleView::ConsoleView(const PanelRing& panels)
         Guard([this] { m_picture->Update(); });
         return &m_picture->Image();
     };
-    m_window->OnMouse = [this](const TMouseInput& input) { m_picture->ForwardMouse(input); };
+    m_window->OnMouse = [this](const PointerInput& input, const QPointF& at) {
+        m_picture->ForwardPointer(input, at);
+    };
     m_window->OnKey = [this](bool press, int qtKey, Qt::KeyboardModifiers modifiers) {
         return m_keyPanel && m_keyPanel->KeyFromElsewhere(press, qtKey, modifiers);
     };

@@ -14,6 +14,8 @@
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -208,6 +210,8 @@ class TestE2EOptions : public QObject {
 private slots:
     void badOptionsRefuseBeforeAnyWindow_data();
     void badOptionsRefuseBeforeAnyWindow();
+    void refusalsAfterQtAreOneLine_data();
+    void refusalsAfterQtAreOneLine();
     void gridWithLightsAndCircles();
     void placesRememberedOnlyWhenAsked();
     void shownPanelsRememberedAtEveryEnd_data();
@@ -245,6 +249,42 @@ void TestE2EOptions::badOptionsRefuseBeforeAnyWindow() {
     QVERIFY(process.waitForFinished(15000));
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), line + u'\n');
+}
+
+// What Qt reads itself, or says while it starts, ends in the program's own one line too.
+void TestE2EOptions::refusalsAfterQtAreOneLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("withoutRuntimeFolder");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("line");
+    // A display number that no server of this machine serves.
+    const QString missing = QStringLiteral(":%1").arg(7000 + ::getpid() % 2000);
+    QTest::newRow("-display of a missing server")
+        << QStringList{"-display", missing} << false << 1
+        << QStringLiteral("kelvor-console: cannot open the display %1 (-display)").arg(missing);
+    QTest::newRow("--screen nope without XDG_RUNTIME_DIR")
+        << QStringList{"--screen", "nope"} << true << 2
+        << QStringLiteral("kelvor-console: --screen: no screen is named 'nope' (screens: %1)")
+               .arg(QGuiApplication::primaryScreen()->name());
+}
+
+void TestE2EOptions::refusalsAfterQtAreOneLine() {
+    E2E_REQUIRE_DISPLAY();
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, withoutRuntimeFolder);
+    QFETCH(int, status);
+    QFETCH(QString, line);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (withoutRuntimeFolder)
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KELVOR_BINARY), arguments);
+    QVERIFY(process.waitForFinished(15000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), line + u'\n');
 }
 

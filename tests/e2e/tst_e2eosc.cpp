@@ -56,6 +56,7 @@ private slots:
     void barePortAnswersOnTheIpv6Loopback();
     void pureDataPatchWithDefaultFloats();
     void floodLeavesTheLastValues();
+    void followerStartedLateMatchesTheLeader();
     void listenProblemsEndWithStatusTwo_data();
     void listenProblemsEndWithStatusTwo();
 
@@ -304,6 +305,81 @@ void TestE2EOsc::floodLeavesTheLastValues() {
     QVERIFY(m_program->isRunning());
     // The log says each kind of problem, not each packet.
     QVERIFY(m_program->programOutput().count(QStringLiteral("kelvor-console: OSC:")) < 100);
+}
+
+namespace {
+
+// The shared part of a console's state, address by address, as its state answer says it.
+QMap<QString, QString> sharedState(quint16 port) {
+    QUdpSocket asker;
+    asker.bind(QHostAddress::LocalHost, 0);
+    asker.writeDatagram(message("/kelvor/state"), QHostAddress::LocalHost, port);
+    QMap<QString, QString> state;
+    if (!asker.waitForReadyRead(2000))
+        return state;
+    const QByteArray data = asker.receiveDatagram().data();
+    for (const OscTimedMessages& group : ReadOscPacket(data.constData(), data.size()).groups) {
+        for (const OscMessage& message : group.messages) {
+            const QString address = QString::fromStdString(message.address);
+            if (address.contains(QStringLiteral("/show")) ||
+                address.endsWith(QStringLiteral("/hum")))
+                continue;
+            const OscArgument& value = message.arguments.front();
+            state[address] = value.type == 'f'   ? QString::number(value.f)
+                             : value.type == 's' ? QString::fromStdString(value.s)
+                                                 : QString::number(value.i);
+        }
+    }
+    return state;
+}
+
+}  // namespace
+
+// A console started after the leader's light show has run for a while follows it lamp for
+// lamp, shows its light show on the check mark, and stays equal once the show stops.
+void TestE2EOsc::followerStartedLateMatchesTheLeader() {
+    const quint16 leaderPort = freePort();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess leader;
+    leader.setProcessEnvironment(environment);
+    leader.start(
+        QStringLiteral(KELVOR_BINARY),
+        {QStringLiteral("--osc"), QString::number(leaderPort), QStringLiteral("--lights")});
+    QVERIFY(leader.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!sharedState(leaderPort).isEmpty(), 20000);
+    QUdpSocket cue;
+    cue.writeDatagram(intMessage("/kelvor/panel/2/Lever1", 6), QHostAddress::LocalHost, leaderPort);
+    cue.writeDatagram(floatMessage("/kelvor/panel/6/SmallKnob_Middle", 0.5f),
+                      QHostAddress::LocalHost, leaderPort);
+    cue.writeDatagram(stringMessage("/kelvor/circles", "cw,ccw"), QHostAddress::LocalHost,
+                      leaderPort);
+    QTRY_COMPARE_WITH_TIMEOUT(sharedState(leaderPort).value("/kelvor/panel/2/Lever1"),
+                              QStringLiteral("6"), 5000);
+
+    const quint16 followerPort = freePort();
+    QProcess follower;
+    follower.setProcessEnvironment(environment);
+    follower.start(
+        QStringLiteral(KELVOR_BINARY),
+        {QStringLiteral("--osc"), QString::number(followerPort), QStringLiteral("--osc-follow"),
+         QStringLiteral("127.0.0.1:%1").arg(leaderPort)});
+    QVERIFY(follower.waitForStarted(5000));
+    // While the show runs the lamps change about once a second: equal at some check.
+    QTRY_VERIFY_WITH_TIMEOUT(sharedState(followerPort) == sharedState(leaderPort), 20000);
+    QCOMPARE(sharedState(followerPort).value("/kelvor/lights"), QStringLiteral("1"));
+    // The show stopped at the leader: the follower's check mark follows.
+    cue.writeDatagram(intMessage("/kelvor/lights", 0), QHostAddress::LocalHost, leaderPort);
+    QTRY_COMPARE_WITH_TIMEOUT(sharedState(followerPort).value("/kelvor/lights"),
+                              QStringLiteral("0"), 5000);
+    QMap<QString, QString> leaderState;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (leaderState = sharedState(leaderPort), sharedState(followerPort) == leaderState), 5000);
+    QCOMPARE(leaderState.value("/kelvor/circles"), QStringLiteral("cw,ccw"));
+    follower.terminate();
+    leader.terminate();
+    QVERIFY(follower.waitForFinished(10000));
+    QVERIFY(leader.waitForFinished(10000));
 }
 
 void TestE2EOsc::listenProblemsEndWithStatusTwo_data() {
