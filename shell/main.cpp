@@ -69,6 +69,7 @@ int main(int argc, char* argv[]) {
     }
 
     TApplication::PrepareScaling();
+    TApplication::PrepareWindowTransport();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvor-console"));
     QApplication::setApplicationVersion(QString::fromLatin1(KELVOR_VERSION_STRING));
