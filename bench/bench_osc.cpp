@@ -6,7 +6,8 @@
 //   its pixels and the share of state requests answered within 100 ms, and the resident memory
 //   before and after a flood of 64 KB bundles timed a day ahead.
 //
-//   QT_QPA_PLATFORM=offscreen bench_osc [MESSAGES]
+//   QT_QPA_PLATFORM=offscreen bench_osc [MESSAGES [flood|latency|heavy|timed]]
+// Without a second argument every part runs, one after the other.
 #include "controls/Lever.h"
 #include "controls/Yellow.h"
 #include "panels/Layout.h"
@@ -34,6 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -300,9 +302,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    throughput(remote, messages);
-    latency(remote);
-    heavyFlood(remote);
-    timedFlood(remote);
+    const std::string part = argc > 2 ? argv[2] : "";
+    if (part.empty() || part == "flood")
+        throughput(remote, messages);
+    if (part.empty() || part == "latency")
+        latency(remote);
+    if (part.empty() || part == "heavy")
+        heavyFlood(remote);
+    if (part.empty() || part == "timed")
+        timedFlood(remote);
     return 0;
 }

@@ -1,16 +1,21 @@
 #include "remote/ChangeSchedule.h"
 
-#include <unordered_set>
+#include <algorithm>
 
 namespace {
 
 // The last change of each target, in the order of those last changes.
 void keepLastPerTarget(std::vector<TargetChange>& changes) {
-    std::unordered_set<int> seen;
+    int last = 0;
+    for (const TargetChange& change : changes)
+        last = std::max(last, change.target);
+    std::vector<bool> seen(static_cast<std::size_t>(last) + 1);
     std::vector<TargetChange> kept;
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-        if (seen.insert(it->target).second)
+        if (!seen[static_cast<std::size_t>(it->target)]) {
+            seen[static_cast<std::size_t>(it->target)] = true;
             kept.push_back(*it);
+        }
     }
     changes.assign(kept.rbegin(), kept.rend());
 }

@@ -111,6 +111,9 @@ void ViewWiring::startShow() {
 
 int ViewWiring::RunScreenSaver(const LauncherActions& launcher) {
     m_launcher = launcher;
+    // From the first picture on, a signal ends the run cleanly: the root gets its background
+    // back.
+    m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
     QString problem;
     const std::uint32_t window = targetWindow(m_plan, &problem);
     if (window) {
@@ -123,7 +126,6 @@ int ViewWiring::RunScreenSaver(const LauncherActions& launcher) {
         return 1;
     }
     m_foreign->OnWindowGone = [] { QCoreApplication::quit(); };
-    m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
     startShow();
     // No launcher: the loop runs with nothing of the program's own on screen.
     QApplication::exec();

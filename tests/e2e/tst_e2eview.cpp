@@ -200,6 +200,8 @@ void TestE2EView::rootGetsItsBackgroundBack() {
             colours << E2EHarness::pixel(spot);
         return colours;
     };
+    // Whatever an earlier case left on screen has gone: the root shows there.
+    QTRY_VERIFY_WITH_TIMEOUT(!showsBackground(spots[0]) && !showsBackground(spots[1]), 5000);
     const QList<QColor> before = pixels();
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
