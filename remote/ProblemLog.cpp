@@ -37,8 +37,8 @@ std::string PrintableDetail(const std::string& detail) {
     return shown;
 }
 
-ProblemLog::ProblemLog(Sink sink, Clock clock)
-    : m_sink(std::move(sink)), m_clock(std::move(clock)) {
+ProblemLog::ProblemLog(Sink sink, Clock clock, std::string transport)
+    : m_sink(std::move(sink)), m_clock(std::move(clock)), m_transport(std::move(transport)) {
     if (!m_sink)
         m_sink = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     if (!m_clock)
@@ -63,7 +63,7 @@ void ProblemLog::report(const RemoteFault& fault) {
         ++m_heldBack;
         return;
     }
-    std::string line = "kelvor-console: OSC: ";
+    std::string line = "kelvor-console: " + m_transport + ": ";
     line += RemoteProblemText(fault.problem);
     if (!fault.detail.empty())
         line += ": " + PrintableDetail(fault.detail);

@@ -16,8 +16,9 @@ public:
     using Sink = std::function<void(const std::string& line)>;
     using Clock = std::function<std::int64_t()>;  // milliseconds
 
-    // By default lines go to standard error and time is the monotonic clock.
-    explicit ProblemLog(Sink sink = {}, Clock clock = {});
+    // By default lines go to standard error and time is the monotonic clock; each line names
+    // the transport.
+    explicit ProblemLog(Sink sink = {}, Clock clock = {}, std::string transport = "OSC");
 
     void report(const RemoteFault& fault);
 
@@ -32,6 +33,7 @@ private:
 
     Sink m_sink;
     Clock m_clock;
+    std::string m_transport;
     std::unordered_map<std::string, Recent> m_recent;  // by kind and address
     std::int64_t m_secondStart = 0;
     bool m_started = false;

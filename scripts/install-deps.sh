@@ -13,8 +13,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libsndfile1-dev libpulse-dev libcups2-dev
     # X: the window calls, and the screen saver held off on stage
     libxcb1-dev libxcb-screensaver0-dev
-    # show control speaks OSC through liblo
-    liblo-dev
+    # show control speaks OSC through liblo, MQTT through libmosquitto
+    liblo-dev libmosquitto-dev
     # the operator's browser tab: Qt's HTTP server and WebSockets
     qt6-httpserver-dev qt6-websockets-dev
     # the program at run time: X and offscreen platforms, GL drivers, a font
@@ -48,6 +48,9 @@ if [[ ${1:-} == --tests ]]; then
     puredata-core valgrind python3
     # the reply test's two network namespaces
     iproute2 util-linux
+        # an MQTT broker for the MQTT suites, with its command-line clients; openssl makes
+        # the broker's test certificates
+        mosquitto mosquitto-clients openssl
         # a Wayland desktop: Qt's Wayland plug-in, and a compositor that runs without a screen
         qt6-wayland weston
         # the browser suite: Chromium without a screen, driven over its DevTools protocol

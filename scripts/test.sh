@@ -2,7 +2,7 @@
 # The whole test suite: installs what is missing; builds the plain build (gcc) with the Debian
 # package, the tools, the suites and the benchmarks, and one clang build that carries AddressSanitizer and
 # UndefinedBehaviorSanitizer for the suites and libFuzzer for the fuzz targets; starts a
-# private X display, sound server and print queue; runs every suite once and the fuzzers;
+# private X display, sound server, print queue and MQTT broker; runs every suite once and the fuzzers;
 # checks the package; and ends with one line "N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -86,6 +86,7 @@ stopTree() {
 }
 stopServices() {
     [[ -n ${suitesPid:-} ]] && stopTree "$suitesPid"
+    bash scripts/mqtt-stop.sh "$services/mqtt" || true
     bash scripts/cups-stop.sh "$services/cups" || true
     bash scripts/pulse-stop.sh "$services/pulse" || true
     bash scripts/x-stop.sh "$services/x" || true
@@ -111,6 +112,7 @@ startService() {
 startService x-start.sh "$services/x"
 startService pulse-start.sh "$services/pulse"
 startService cups-start.sh "$services/cups"
+startService mqtt-start.sh "$services/mqtt"
 mkdir -m 700 "$services/runtime"
 export XDG_RUNTIME_DIR=$services/runtime
 export KELVOR_REQUIRE_SERVICES=1

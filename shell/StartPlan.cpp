@@ -6,6 +6,7 @@
 #include "shell/WindowId.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <array>
 
 namespace {
@@ -119,6 +120,102 @@ QString readWebTokenFile(const QString& value, StartPlan& plan) {
     return {};
 }
 
+// mqtt://[USER@]HOST[:PORT], mqtts://..., or HOST[:PORT] for mqtt://. A password after the
+// user is refused: the command line is there for everyone on the machine to read.
+QString readMqtt(const QString& value, StartPlan& plan) {
+    MqttBroker broker;
+    QString rest = value;
+    if (const qsizetype scheme = rest.indexOf(QLatin1String("://")); scheme >= 0) {
+        const QString name = rest.left(scheme);
+        if (name == u"mqtts")
+            broker.tls = true;
+        else if (name != u"mqtt")
+            return QStringLiteral("'%1://' is neither mqtt:// nor mqtts://").arg(name);
+        rest = rest.mid(scheme + 3);
+    }
+    if (rest.contains(u'/'))
+        return QStringLiteral("'%1' is no broker URL (mqtt://[USER@]HOST[:PORT])").arg(value);
+    if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
+        broker.user = rest.left(at);
+        rest = rest.mid(at + 1);
+        if (broker.user.contains(u':'))
+            return QStringLiteral(
+                "a password does not go on the command line, where others can read it: use "
+                "--mqtt-password-file or KELVOR_MQTT_PASSWORD");
+        if (broker.user.isEmpty())
+            return QStringLiteral("the user name before '@' is empty");
+    }
+    broker.port = broker.tls ? 8883 : 1883;
+    // Without a port the scheme's own.
+    const bool hasPort =
+        rest.startsWith(u'[') ? rest.contains(QLatin1String("]:")) : rest.contains(u':');
+    if (!hasPort)
+        rest += QStringLiteral(":%1").arg(broker.port);
+    QString problem;
+    const std::optional<NetworkEndpoint> endpoint =
+        ParseEndpoint(rest, EndpointHost::AddressOrName, EndpointPort::AfterHost, &problem);
+    if (!endpoint)
+        return problem;
+    broker.host = endpoint->host;
+    broker.port = endpoint->port;
+    plan.mqtt = broker;
+    return {};
+}
+
+// The value of an option that names a file: not empty.
+auto fileName(QString StartPlan::*member) {
+    return [member](const QString& value, StartPlan& plan) {
+        if (value.isEmpty())
+            return QStringLiteral("the file name is empty");
+        plan.*member = value;
+        return QString();
+    };
+}
+
+QString readMqttTopic(const QString& value, StartPlan& plan) {
+    static const QRegularExpression form(
+        QStringLiteral("^(?!\\$)[^/+#\\x00-\\x1f\\x7f]+(/[^/+#\\x00-\\x1f\\x7f]+)*$"));
+    if (value.toUtf8().size() > 128 || !form.match(value).hasMatch()) {
+        return QStringLiteral(
+                   "'%1' is no topic prefix (levels between '/', no '+' or '#', not starting with "
+                   "'$')")
+            .arg(value);
+    }
+    plan.mqttTopic = value;
+    return {};
+}
+
+QString readMqttName(const QString& value, StartPlan& plan) {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
+    if (!form.match(value).hasMatch())
+        return QStringLiteral("'%1' is no console name (1 to 64 letters, digits, '.', '_', '-')")
+            .arg(value);
+    plan.mqttName = value;
+    return {};
+}
+
+// The broker's options belong together: each needs --mqtt, certificates need TLS, and a client
+// certificate needs its key.
+QString mqttProblem(const QCommandLineParser& parser, const StartPlan& plan) {
+    static const char* const needBroker[] = {"mqtt-password-file", "mqtt-ca",    "mqtt-cert",
+                                             "mqtt-key",           "mqtt-topic", "mqtt-name",
+                                             "mqtt-discovery"};
+    for (const char* name : needBroker) {
+        if (!plan.mqtt && parser.isSet(QString::fromLatin1(name)))
+            return QStringLiteral("--%1 needs --mqtt").arg(QString::fromLatin1(name));
+    }
+    if (!plan.mqtt)
+        return {};
+    static const char* const needTls[] = {"mqtt-ca", "mqtt-cert", "mqtt-key"};
+    for (const char* name : needTls) {
+        if (!plan.mqtt->tls && parser.isSet(QString::fromLatin1(name)))
+            return QStringLiteral("--%1 needs an mqtts:// broker").arg(QString::fromLatin1(name));
+    }
+    if (plan.mqttCert.isEmpty() != plan.mqttKey.isEmpty())
+        return QStringLiteral("--mqtt-cert and --mqtt-key go together");
+    return {};
+}
+
 QString readWindowId(const QString& value, StartPlan& plan) {
     plan.windowId = ParseWindowId(value);
     if (!plan.windowId)
@@ -213,6 +310,32 @@ const std::vector<ProgramOption>& ProgramOptions() {
         valued({"web-token-file"}, "FILE",
                "keep the --web token in FILE: read when it exists, else made with a new one",
                readWebTokenFile, OptionRepeat::Once, "web"),
+        valued({"mqtt"}, "URL",
+               "put the console on an MQTT broker: mqtt://[USER@]HOST[:PORT] (port 1883), "
+               "mqtts://[USER@]HOST[:PORT] (TLS, port 8883) or HOST[:PORT]; consoles on one "
+               "broker and topic share their panels' controls, the light show and the circles",
+               readMqtt),
+        valued({"mqtt-password-file"}, "FILE",
+               "the broker's password: the first line of FILE (else the environment's "
+               "KELVOR_MQTT_PASSWORD; never on the command line)",
+               fileName(&StartPlan::mqttPasswordFile), OptionRepeat::Once, "mqtt"),
+        valued({"mqtt-ca"}, "FILE",
+               "trust the broker's certificate if this CA signed it (else the system's CAs)",
+               fileName(&StartPlan::mqttCa), OptionRepeat::Once, "mqtt"),
+        valued({"mqtt-cert"}, "FILE",
+               "the client certificate shown to the broker (with --mqtt-key)",
+               fileName(&StartPlan::mqttCert), OptionRepeat::Once, "mqtt"),
+        valued({"mqtt-key"}, "FILE", "the client certificate's private key",
+               fileName(&StartPlan::mqttKey), OptionRepeat::Once, "mqtt"),
+        valued({"mqtt-topic"}, "PREFIX", "the topics the console lives under (kelvor by default)",
+               readMqttTopic, OptionRepeat::Once, "mqtt"),
+        valued({"mqtt-name"}, "NAME",
+               "this console's name among those on the topic, and its client id (the host's "
+               "name and display number by default)",
+               readMqttName, OptionRepeat::Once, "mqtt"),
+        flagged({"mqtt-discovery"},
+                "announce the console to Home Assistant through its MQTT discovery topics",
+                flag(&StartPlan::mqttDiscovery)),
         flagged({"view"},
                 "the whole console in one window, the six panels round the hexagon; with "
                 "--stage, full screen in place of the panel windows",
@@ -238,6 +361,7 @@ const QStringList& HelpExamples() {
         "kelvor-console --show 6 --osc 9000 --osc-reply 127.0.0.1:9001",
         "kelvor-console --view --lights --circles cw,ccw",
         "kelvor-console --show all --web 8080",
+        "kelvor-console --show 3 --stage --mqtt prop@broker.local --mqtt-name three",
     };
     return examples;
 }
@@ -382,6 +506,8 @@ StartPlanOutcome ParseStartPlan(const QStringList& arguments) {
     }
     StartPlan plan;
     if (const QString problem = readOptions(parser, plan); !problem.isEmpty())
+        return refuse(problem);
+    if (const QString problem = mqttProblem(parser, plan); !problem.isEmpty())
         return refuse(problem);
     plan.qtPlatform = parser.value(QStringLiteral("platform"));
     plan.qtDisplay = parser.value(QStringLiteral("display"));

@@ -14,6 +14,15 @@ enum class PanelArrangement { Stack, Grid, Saved };
 // Whether the panels are kept above or below the other windows of the desktop.
 enum class PanelLayer { Normal, Above, Below };
 
+// A broker as --mqtt names it: mqtt://[USER@]HOST[:PORT] or mqtts://...; the host as written.
+struct MqttBroker {
+    bool tls = false;
+    QString user;
+    QString host;
+    std::uint16_t port = 1883;
+    bool operator==(const MqttBroker&) const = default;
+};
+
 // What the command line asks of one run. Without options every member keeps its default, and
 // the program starts as it always has.
 struct StartPlan {
@@ -39,6 +48,17 @@ struct StartPlan {
     // The console in a browser's tab, and the file that keeps its token.
     std::optional<NetworkEndpoint> web;
     QString webTokenFile;
+    // The console on an MQTT broker; the files are read at start, never the password itself
+    // from the command line.
+    std::optional<MqttBroker> mqtt;
+    QString mqttPasswordFile;
+    QString mqttCa;
+    QString mqttCert;
+    QString mqttKey;
+    QString mqttTopic = QStringLiteral("kelvor");
+    // Empty: the host's name and the display's number.
+    QString mqttName;
+    bool mqttDiscovery = false;
     // The console in one window.
     bool view = false;
     std::optional<std::uint32_t> windowId;

@@ -1,11 +1,14 @@
 #include "shell/Main.h"
 #include "BuildSettings.h"
+#include "mqtt/MqttControl.h"
 #include "platform/Application.h"
 #include "platform/Form.h"
 #include "remote/RemoteControl.h"
 #include "shell/Console.h"
 #include "shell/DisplayProbe.h"
 #include "shell/LauncherActions.h"
+#include "shell/MqttWiring.h"
+#include "shell/QuitSignals.h"
 #include "shell/RemoteWiring.h"
 #include "shell/ScreenChoice.h"
 #include "shell/StartPlan.h"
@@ -127,7 +130,7 @@ StartPlan planForDesktop(const ViewWiring& viewWiring) {
 }
 
 // The console's forms made and the plan's rooms wired; the message loop runs until the end.
-int runConsole(const StartPlan& plan, ViewWiring& viewWiring) {
+int runConsole(const StartPlan& plan, ViewWiring& viewWiring, std::string mqttPassword) {
     TApplication application;
     StartUp startUp(planForDesktop(viewWiring));
     CreateConsoleForms();
@@ -144,8 +147,15 @@ int runConsole(const StartPlan& plan, ViewWiring& viewWiring) {
     QString webProblem;
     if (!webWiring.Start(plan, remote.get(), &webProblem))
         return refuse(webProblem);
+    const std::unique_ptr<MqttControl> mqtt = StartMqtt(plan, launcher, std::move(mqttPassword));
+    // A console on a broker ends on a signal as from its menu: offline on its status topic.
+    std::unique_ptr<QuitSignals> quitSignals;
+    if (mqtt && !plan.remember)
+        quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::exit(0); });
     viewWiring.Prepare(startUp, launcher);
     Application->Run();
+    if (mqtt)
+        mqtt->finish();
     startUp.Finish();
     return 0;
 }
@@ -170,6 +180,9 @@ int main(int argc, char* argv[]) {
     const StartPlan& plan = outcome.plan;
     if (const QString problem = fileProblem(plan); !problem.isEmpty())
         return refuse(problem);
+    std::string mqttPassword;
+    if (const QString problem = ReadMqttSecrets(plan, &mqttPassword); !problem.isEmpty())
+        return refuse(problem);
     ViewWiring viewWiring(plan);
     choosePlatform(plan, viewWiring);
     if (const std::string problem = displayProblem(plan); !problem.empty()) {
@@ -185,5 +198,5 @@ int main(int argc, char* argv[]) {
                           .arg(plan.screen, ScreenNames()));
     }
     heldMessages.Release();
-    return runConsole(plan, viewWiring);
+    return runConsole(plan, viewWiring, std::move(mqttPassword));
 }

@@ -537,7 +537,8 @@ void TestRemoteDispatch::stateRequestsOnePerSenderApartFromChanges() {
     QVERIFY(requests.put({.sender = "c"}));
 }
 
-// Answers asked as "address@millisecond:bytes", each allowed (+) or not (-).
+// Answers asked as "address@millisecond:bytes" (address * for changes to a follower), each
+// allowed (+) or not (-).
 void TestRemoteDispatch::answerBudget_data() {
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QString>("expected");
@@ -553,6 +554,8 @@ void TestRemoteDispatch::answerBudget_data() {
         << QStringList{"a@0:100000", "b@0:100000", "c@0:62144", "d@0:1", "d@1000:1"} << "+++-+";
     QTest::newRow("one answer larger than the whole")
         << QStringList{"a@0:300000", "a@0:10"} << "-+";
+    QTest::newRow("changes to followers count in the bytes only")
+        << QStringList{"*@0:100000", "*@0:100000", "a@0:62144", "*@0:1", "*@1000:1"} << "+++-+";
 }
 
 void TestRemoteDispatch::answerBudget() {
@@ -564,7 +567,9 @@ void TestRemoteDispatch::answerBudget() {
         const QString address = ask.section(u'@', 0, 0);
         const std::int64_t at = ask.section(u'@', 1).section(u':', 0, 0).toLongLong();
         const std::size_t bytes = ask.section(u':', 1).toULongLong();
-        allowed += budget.allow(address.toStdString(), bytes, at) ? u'+' : u'-';
+        const bool allow = address == u'*' ? budget.allowBytes(bytes, at)
+                                           : budget.allow(address.toStdString(), bytes, at);
+        allowed += allow ? u'+' : u'-';
     }
     QCOMPARE(allowed, expected);
 }

@@ -22,8 +22,25 @@ const std::map<QString, QString> sampleValues = {{"show", "2"},
                                                  {"osc-follow", "localhost:9000"},
                                                  {"window-id", "0x400001"},
                                                  {"web", "8080"},
-                                                 // It needs --web beside it.
-                                                 {"web-token-file", "kiosk.token --web 8080"}};
+                                                 {"web-token-file", "kiosk.token"},
+                                                 {"mqtt", "mqtt://prop@broker.local"},
+                                                 {"mqtt-password-file", "secret"},
+                                                 {"mqtt-ca", "ca.crt"},
+                                                 {"mqtt-cert", "client.crt"},
+                                                 {"mqtt-key", "client.key"},
+                                                 {"mqtt-topic", "room/kelvor"},
+                                                 {"mqtt-name", "hall"}};
+
+// What an option needs beside it, given once however often the option is.
+const std::map<QString, QString> companions = {
+    {"web-token-file", "--web 8080"},
+    {"mqtt-password-file", "--mqtt broker"},
+    {"mqtt-ca", "--mqtt mqtts://broker"},
+    {"mqtt-cert", "--mqtt mqtts://broker --mqtt-key client.key"},
+    {"mqtt-key", "--mqtt mqtts://broker --mqtt-cert client.crt"},
+    {"mqtt-topic", "--mqtt broker"},
+    {"mqtt-name", "--mqtt broker"},
+    {"mqtt-discovery", "--mqtt broker"}};
 
 // The manual's text between a section heading and the next.
 QString manualSection(const QString& heading) {
@@ -411,14 +428,15 @@ void TestStartPlan::everyOptionOnceInHelpParseAndManual() {
              qPrintable(QStringLiteral("no sample value for --") + name));
     const QString value = option.valueName.isEmpty() ? QString() : u' ' + sampleValues.at(name);
     const QString once = QStringLiteral("--") + name + value;
-    const StartPlanOutcome outcome = ParseStartPlan(argumentsOf(once));
+    const QString beside = companions.count(name) ? u' ' + companions.at(name) : QString();
+    const StartPlanOutcome outcome = ParseStartPlan(argumentsOf(once + beside));
     if (!option.read) {
         QVERIFY(outcome.action == StartPlanOutcome::Action::Help ||
                 outcome.action == StartPlanOutcome::Action::Version);
     } else {
         QCOMPARE(outcome.text, QString());
         QVERIFY(!(outcome.plan == StartPlan{}));
-        const StartPlanOutcome twice = ParseStartPlan(argumentsOf(once + u' ' + once));
+        const StartPlanOutcome twice = ParseStartPlan(argumentsOf(once + u' ' + once + beside));
         const bool refused = twice.action == StartPlanOutcome::Action::Refuse;
         QCOMPARE(refused, !option.valueName.isEmpty() && option.repeat == OptionRepeat::Once);
     }
