@@ -1,9 +1,14 @@
 // Show control under load, on the real console offscreen with a real loopback socket:
 //   messages per second taken while a second thread floods valid messages as fast as it can,
 //   the processor time per message (user and system of the whole process, sender included),
-//   and the time from a message's sending to the lamp's pixels painted (frame wait included).
+//   the time from a message's sending to the lamp's pixels painted (frame wait included),
+//   under a heavy flood (a hundred 64 KB bundles a second) the delay from a click on a lever to
+//   its pixels and the share of state requests answered within 100 ms, and the resident memory
+//   before and after a flood of 64 KB bundles timed a day ahead.
 //
-//   QT_QPA_PLATFORM=offscreen bench_osc [MESSAGES]
+//   QT_QPA_PLATFORM=offscreen bench_osc [MESSAGES [flood|latency|heavy|timed]]
+// Without a second argument every part runs, one after the other.
+#include "controls/Lever.h"
 #include "controls/Yellow.h"
 #include "panels/Layout.h"
 #include "panels/Panels.h"
@@ -14,10 +19,15 @@
 #include "shell/Main.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUdpSocket>
 #include <QtEndian>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkDatagram>
 
 #include <sys/resource.h>
 
@@ -25,6 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,6 +147,145 @@ void latency(RemoteControl& remote) {
         samples.size(), RemoteControl::FrameMs);
 }
 
+// A bundle of 64 KB or so of "/kelvor/lamps" messages, due at the time tag.
+QByteArray heavyBundle(std::uint64_t timeTag, int value) {
+    QByteArray bytes("#bundle\0", 8);
+    QByteArray tag(8, '\0');
+    qToBigEndian<quint64>(timeTag, tag.data());
+    bytes += tag;
+    const QByteArray message = lampMessage("/kelvor/lamps", value);
+    QByteArray size(4, '\0');
+    qToBigEndian<qint32>(static_cast<qint32>(message.size()), size.data());
+    while (bytes.size() + size.size() + message.size() <= 65000)
+        bytes += size + message;
+    return bytes;
+}
+
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+// A hundred immediate 64 KB bundles a second from a second thread; meanwhile a click on a
+// lever every 200 ms, timed to its pixels, and a state request every 50 ms.
+void heavyFlood(RemoteControl& remote) {
+    TPanelFrame* panel = PanelByNumber(2);
+    panel->Show();
+    auto* lever = LayoutControl<TLever>(panel, QStringLiteral("Lever1"));
+    const QRect leverRect = lever->BoundsRect();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 paintedAt = -1;
+    TWinControl::PaintObserver = [&](TWinControl* control, const QRect& rect) {
+        if (control == panel && rect.intersects(leverRect))
+            paintedAt = clock.nsecsElapsed();
+    };
+    std::atomic<bool> stop{false};
+    const quint16 port = remote.port();
+    QThread* sender = QThread::create([&] {
+        QUdpSocket socket;
+        const QByteArray packets[] = {heavyBundle(1, 0), heavyBundle(1, 1)};
+        QElapsedTimer pace;
+        pace.start();
+        for (int i = 0; !stop; ++i) {
+            socket.writeDatagram(packets[i % 2], QHostAddress::LocalHost, port);
+            while (!stop && pace.elapsed() < (i + 1) * 10)
+                QThread::usleep(500);
+        }
+    });
+    sender->start();
+    waitUntil([] { return false; }, 500);
+    QUdpSocket asker;
+    asker.bind(QHostAddress::LocalHost, 0);
+    std::vector<double> clicks;
+    int asked = 0;
+    int answeredInTime = 0;
+    std::vector<double> answers;
+    for (int round = 0; round < 15; ++round) {
+        // The press goes through the event loop as a user's does, behind whatever waits.
+        paintedAt = -1;
+        const qint64 clickedAt = clock.nsecsElapsed();
+        QMetaObject::invokeMethod(
+            qApp,
+            [lever] {
+                lever->MouseDown(TMouseButton::mbLeft, 0, lever->Width() / 2, lever->Height() / 4);
+            },
+            Qt::QueuedConnection);
+        waitUntil([&] { return paintedAt >= 0; }, 3000);
+        if (paintedAt >= 0)
+            clicks.push_back((paintedAt - clickedAt) / 1e6);
+        for (int i = 0; i < 4; ++i) {
+            while (asker.hasPendingDatagrams())
+                asker.receiveDatagram();
+            const QByteArray state("/kelvor/state\0\0\0,\0\0\0", 20);
+            asker.writeDatagram(state, QHostAddress::LocalHost, port);
+            ++asked;
+            QElapsedTimer wait;
+            wait.start();
+            waitUntil([&] { return asker.hasPendingDatagrams(); }, 1000);
+            if (asker.hasPendingDatagrams()) {
+                answers.push_back(static_cast<double>(wait.elapsed()));
+                if (wait.elapsed() <= 100)
+                    ++answeredInTime;
+            }
+            waitUntil([] { return false; }, 50 - std::min<qint64>(wait.elapsed(), 50));
+        }
+    }
+    stop = true;
+    sender->wait();
+    delete sender;
+    TWinControl::PaintObserver = nullptr;
+    std::sort(clicks.begin(), clicks.end());
+    if (clicks.empty()) {
+        std::printf("heavy flood: no click reached the pixels within 3 s\n");
+    } else {
+        std::printf(
+            "heavy flood (100 x 64 KB bundles/s): click to lever pixels median %.1f ms, "
+            "max %.1f ms (%zu of 15 clicks shown within 3 s)\n",
+            clicks[clicks.size() / 2], clicks.back(), clicks.size());
+    }
+    std::sort(answers.begin(), answers.end());
+    std::printf(
+        "heavy flood: state requests answered within 100 ms of sending: %d of %d; "
+        "within 1 s: %zu (median %.0f ms); lost or later: %.0f%%\n",
+        answeredInTime, asked, answers.size(), answers.empty() ? 0.0 : answers[answers.size() / 2],
+        100.0 * (asked - static_cast<int>(answers.size())) / asked);
+    // Let the backlog drain before the next measurement.
+    waitUntil([] { return false; }, 2000);
+}
+
+// 1024 bundles of 64 KB timed 23 hours ahead, sent in about two seconds.
+void timedFlood(RemoteControl& remote) {
+    waitUntil([] { return false; }, 500);
+    const long before = residentKb();
+    const std::uint64_t later =
+        (static_cast<std::uint64_t>(QDateTime::currentSecsSinceEpoch() + 23 * 3600) + 2208988800u)
+        << 32;
+    const QByteArray packet = heavyBundle(later, 1);
+    const std::uint64_t takenBefore = remote.packetsTaken();
+    QUdpSocket socket;
+    QElapsedTimer pace;
+    pace.start();
+    for (int i = 0; i < 1024; ++i) {
+        socket.writeDatagram(packet, QHostAddress::LocalHost, remote.port());
+        // Two milliseconds a bundle, with the window's loop running meanwhile.
+        waitUntil([&] { return pace.elapsed() >= (i + 1) * 2; }, 5);
+    }
+    waitUntil([] { return false; }, 3000);
+    const long after = residentKb();
+    std::printf(
+        "timed flood (1024 x 64 KB bundles a day ahead): %llu taken, resident memory "
+        "%ld MB before, %ld MB after (+%ld MB)\n",
+        static_cast<unsigned long long>(remote.packetsTaken() - takenBefore), before / 1024,
+        after / 1024, (after - before) / 1024);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -152,7 +302,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    throughput(remote, messages);
-    latency(remote);
+    const std::string part = argc > 2 ? argv[2] : "";
+    if (part.empty() || part == "flood")
+        throughput(remote, messages);
+    if (part.empty() || part == "latency")
+        latency(remote);
+    if (part.empty() || part == "heavy")
+        heavyFlood(remote);
+    if (part.empty() || part == "timed")
+        timedFlood(remote);
     return 0;
 }

@@ -118,7 +118,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # print, so they are recommended (apt installs them by default) but not required. (Qt's print
 # support depends on the print library anyway.)
 # With --view the program runs natively on a Wayland desktop through Qt's Wayland platform.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsndfile1, libpulse0, libcups2, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "libsndfile1, libpulse0, libcups2, qt6-wayland, sound-theme-freedesktop")
 # A print server and a sound server are the machine's own choice.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups, pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

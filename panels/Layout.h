@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Lever.h"
+#include "panels/PanelGeometry.h"
 #include "platform/Form.h"
 
 #include <QString>
@@ -128,10 +129,10 @@ constexpr LayoutRow shape(const char* name, const char* parent, int left, int to
 constexpr LayoutRow buttonStrip(int tabOrder) {
     return {.name = "Panel_Buttons",
             .kind = ControlKind::ButtonStrip,
-            .left = 208,
-            .top = 1,
-            .width = 177,
-            .height = 21,
+            .left = PanelStripRect().left(),
+            .top = PanelStripRect().top(),
+            .width = PanelStripRect().width(),
+            .height = PanelStripRect().height(),
             .tabOrder = tabOrder};
 }
 

@@ -5,6 +5,8 @@
 #include "platform/Shape.h"
 #include "platform/Timer.h"
 
+#include <string>
+
 TFormPanel4* FormPanel4 = nullptr;
 
 namespace {
@@ -49,6 +51,27 @@ const LayoutRow Layout[] = {
 
 const char* const DotAngles[8] = {"000", "045", "090", "135", "180", "225", "270", "315"};
 
+// One row per mode, in menu order: its short name, its menu item and the item's caption.
+struct ModeRow {
+    const char* name;
+    TMenuItem* TFormPanel4::*item;
+    const char* itemName;
+    const char* caption;
+};
+
+const ModeRow Modes[TwinCirclesModeCount] = {
+    {"cw,cw", &TFormPanel4::MenuItem_Popup_Clockwise_Clockwise,
+     "MenuItem_Popup_Clockwise_Clockwise", "Clockwise - Clockwise"},
+    {"ccw,ccw", &TFormPanel4::MenuItem_Popup_CounterClockwise_CounterClockwise,
+     "MenuItem_Popup_CounterClockwise_CounterClockwise", "Counter Clockwise - Counter Clockwise"},
+    {"cw,ccw", &TFormPanel4::MenuItem_Popup_Clockwise_CounterClockwise,
+     "MenuItem_Popup_Clockwise_CounterClockwise", "Clockwise - Counter Clockwise"},
+    {"ccw,cw", &TFormPanel4::MenuItem_Popup_CounterClockwise_Clockwise,
+     "MenuItem_Popup_CounterClockwise_Clockwise", "Counter Clockwise - Clockwise"},
+    {"off", &TFormPanel4::MenuItem_Popup_Off, "MenuItem_Popup_Off", "Off"},
+};
+static_assert(TFormPanel4::ModeOff == TwinCirclesModeCount - 1, "off is the menu's last mode");
+
 std::uint8_t forward(std::uint8_t index) {
     return index == 7 ? 0 : index + 1;
 }
@@ -75,6 +98,28 @@ TwinCircleIndices StepTwinCircles(std::uint8_t mode, TwinCircleIndices current) 
     const bool rightForward = mode == 0 || mode == 3;
     return {leftForward ? forward(current.left) : backward(current.left),
             rightForward ? forward(current.right) : backward(current.right)};
+}
+
+const char* TwinCirclesModeName(std::uint8_t mode) {
+    return mode < TwinCirclesModeCount ? Modes[mode].name : nullptr;
+}
+
+std::optional<std::uint8_t> TwinCirclesModeFromName(std::string_view name) {
+    for (std::uint8_t mode = 0; mode < TwinCirclesModeCount; ++mode) {
+        if (name == Modes[mode].name)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+const char* TwinCirclesModeNames() {
+    static const std::string names = [] {
+        std::string text;
+        for (const ModeRow& row : Modes)
+            text += (text.empty() ? "" : " / ") + std::string(row.name);
+        return text;
+    }();
+    return names.c_str();
 }
 
 TFormPanel4::TFormPanel4(TComponent* AOwner) : TPanelFrame(AOwner, 4) {
@@ -108,26 +153,31 @@ void TFormPanel4::createMenu() {
         PopupMenu_TwinCircles->Items()->Add(item);
         return item;
     };
-    MenuItem_Popup_Clockwise_Clockwise =
-        addItem("MenuItem_Popup_Clockwise_Clockwise", "Clockwise - Clockwise", true);
-    MenuItem_Popup_CounterClockwise_CounterClockwise =
-        addItem("MenuItem_Popup_CounterClockwise_CounterClockwise",
-                "Counter Clockwise - Counter Clockwise", true);
-    MenuItem_Popup_Clockwise_CounterClockwise =
-        addItem("MenuItem_Popup_Clockwise_CounterClockwise", "Clockwise - Counter Clockwise", true);
-    MenuItem_Popup_CounterClockwise_Clockwise =
-        addItem("MenuItem_Popup_CounterClockwise_Clockwise", "Counter Clockwise - Clockwise", true);
-    MenuItem_Popup_Break1 = addItem("MenuItem_Popup_Break1", "-", false);
-    MenuItem_Popup_Off = addItem("MenuItem_Popup_Off", "Off", true);
+    for (std::uint8_t mode = 0; mode < TwinCirclesModeCount; ++mode) {
+        // The break stands between the rotations and Off.
+        if (mode == ModeOff)
+            MenuItem_Popup_Break1 = addItem("MenuItem_Popup_Break1", "-", false);
+        TMenuItem* item = addItem(Modes[mode].itemName, Modes[mode].caption, true);
+        this->*Modes[mode].item = item;
+        if (mode == ModeOff)
+            item->OnClick = [this](TObject* s) { MenuItem_Popup_OffClick(s); };
+        else
+            item->OnClick = [this, mode](TObject* s) { RotationClick(s, mode); };
+    }
     MenuItem_Popup_Off->SetChecked(true);
-
-    TMenuItem* rotations[] = {
-        MenuItem_Popup_Clockwise_Clockwise, MenuItem_Popup_CounterClockwise_CounterClockwise,
-        MenuItem_Popup_Clockwise_CounterClockwise, MenuItem_Popup_CounterClockwise_Clockwise};
-    for (std::uint8_t mode = 0; mode < 4; ++mode)
-        rotations[mode]->OnClick = [this, mode](TObject* s) { RotationClick(s, mode); };
-    MenuItem_Popup_Off->OnClick = [this](TObject* s) { MenuItem_Popup_OffClick(s); };
     Panel_TwinCircles->SetPopupMenu(PopupMenu_TwinCircles);
+}
+
+TMenuItem* TFormPanel4::ModeItem(std::uint8_t mode) const {
+    return mode < TwinCirclesModeCount ? this->*Modes[mode].item : nullptr;
+}
+
+std::uint8_t TFormPanel4::CheckedMode() const {
+    for (std::uint8_t mode = 0; mode < TwinCirclesModeCount; ++mode) {
+        if (ModeItem(mode)->Checked())
+            return mode;
+    }
+    return ModeOff;
 }
 
 void TFormPanel4::LightLeftDot(std::uint8_t Index) {

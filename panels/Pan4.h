@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 class TMenuItem;
 class TPanel;
@@ -17,6 +19,17 @@ struct TwinCircleIndices {
     std::uint8_t right;
 };
 TwinCircleIndices StepTwinCircles(std::uint8_t mode, TwinCircleIndices current);
+
+// The twin circles' modes in the order of Panel Four's pop-up menu: the four rotations (left
+// ring first, "cw" clockwise), then off. The short names are how the command line and show
+// control spell a mode.
+inline constexpr std::uint8_t TwinCirclesModeCount = 5;
+// "cw,cw", "ccw,ccw", "cw,ccw", "ccw,cw" or "off"; null for a number past the last mode.
+const char* TwinCirclesModeName(std::uint8_t mode);
+// The mode of a short name as written, or nothing.
+std::optional<std::uint8_t> TwinCirclesModeFromName(std::string_view name);
+// The short names joined by " / ", for a message that lists them.
+const char* TwinCirclesModeNames();
 
 // Panel Four: six lamps and the twin-circle indicator, whose lit dots circle on a timer.
 class TFormPanel4 : public TPanelFrame {
@@ -48,6 +61,11 @@ public:
     void Timer_TwinCirclesTimer(TObject* Sender);
     // The four rotation items: check the item, set the mode, run the timer.
     void RotationClick(TObject* Sender, std::uint8_t mode);
+
+    // The pop-up menu's item for a mode, whose click chooses it as the user's would.
+    TMenuItem* ModeItem(std::uint8_t mode) const;
+    // The mode whose item carries the check mark (off when none does).
+    std::uint8_t CheckedMode() const;
 
 private:
     void createMenu();

@@ -115,11 +115,11 @@ void TPanelFrame::navigateTo(TPanelFrame* target) {
 }
 
 void TPanelFrame::BitBtn_GoLeftClick(TObject*) {
-    navigateTo(PanelByNumber(m_number % 6 + 1));
+    navigateTo(PanelByNumber(m_number % PanelCount + 1));
 }
 
 void TPanelFrame::BitBtn_GoRightClick(TObject*) {
-    navigateTo(PanelByNumber((m_number + 4) % 6 + 1));
+    navigateTo(PanelByNumber((m_number + PanelCount - 2) % PanelCount + 1));
 }
 
 void TPanelFrame::BitBtn_PrintClick(TObject*) {

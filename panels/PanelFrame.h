@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/Layout.h"
+#include "panels/PanelRing.h"
 #include "platform/Form.h"
 
 #include <array>
@@ -65,8 +66,3 @@ private:
 
     int m_number;
 };
-
-// The six global panel objects, Panel One first: the ring the panels and the launcher walk.
-std::array<TPanelFrame*, 6> AllPanels();
-// The panel with the given number, 1 to 6, or null for any other number.
-TPanelFrame* PanelByNumber(int number);

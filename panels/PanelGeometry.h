@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPolygon>
+#include <QRect>
 
 // Panel geometry in window pixels; some points lie outside the 594 x 358 window on purpose.
 inline QPolygon PanelShape() {
@@ -15,3 +16,8 @@ inline QPolygon LeftCornerMask() {
 
 constexpr int PanelClientWidth = 594;
 constexpr int PanelClientHeight = 358;
+
+// The silver strip along the panel's top edge, which drags the panel and carries its buttons.
+inline constexpr QRect PanelStripRect() {
+    return QRect(208, 1, 177, 21);
+}

@@ -87,6 +87,10 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::Terminate() {
+    Guard([this] {
+        if (OnTerminate)
+            OnTerminate(this);
+    });
     QCoreApplication::quit();
 }
 

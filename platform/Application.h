@@ -40,6 +40,9 @@ public:
 
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
+    // Raised when the program is asked to end, before Qt closes its windows: the forms are
+    // still as the user left them.
+    TNotifyEvent OnTerminate;
 
     // Replaces the error box; for tests.
     std::function<void(const QString&)> ExceptionHook;

@@ -181,10 +181,3 @@ void TCanvas::Polygon(const QList<QPoint>& points) {
         },
         polygon.boundingRect().adjusted(-reach, -reach, reach, reach));
 }
-
-void TCanvas::FillRect(const QRect& rect) {
-    paint([&](QPainter& painter) {
-        if (m_brush.Style() != TBrushStyle::bsClear)
-            painter.fillRect(rect, toQColor(m_brush.Color()));
-    });
-}

@@ -34,7 +34,6 @@ public:
     void Rectangle(int X1, int Y1, int X2, int Y2);
     void Ellipse(int X1, int Y1, int X2, int Y2);
     void Polygon(const QList<QPoint>& points);
-    void FillRect(const QRect& rect);
 
     // The painter of the paint in progress; null for a canvas on a picture.
     QPainter* Painter() const { return m_painter; }

@@ -62,14 +62,6 @@ void TControl::SetEnabled(bool enabled) {
     m_enabled = enabled;
 }
 
-bool TControl::Showing() const {
-    for (const TControl* control = this; control; control = control->m_parent) {
-        if (!control->m_visible)
-            return false;
-    }
-    return true;
-}
-
 void TControl::Repaint() {
     if (!m_visible || !m_parent || !m_parent->HasWidget())
         return;
@@ -115,10 +107,6 @@ void TControl::NotifyChanged() const {
             area.translate(box->m_parent->ClientOffset());
     }
     form->ControlChanged(const_cast<TControl*>(this), area);
-}
-
-QPoint TControl::OriginInParentWidget() const {
-    return m_bounds.topLeft() + (m_parent ? m_parent->ClientOffset() : QPoint());
 }
 
 QPoint TControl::ClientToScreen(const QPoint& client) const {

@@ -51,8 +51,6 @@ public:
     virtual void Hide() { SetVisible(false); }
     bool Enabled() const { return m_enabled; }
     virtual void SetEnabled(bool enabled);
-    // Shown and every parent shown.
-    bool Showing() const;
 
     const QString& Hint() const { return m_hint; }
     void SetHint(const QString& hint) { m_hint = hint; }
@@ -105,8 +103,6 @@ public:
     virtual void DblClick();
 
 protected:
-    // The parent's client point of this control's origin, in the parent widget's pixels.
-    QPoint OriginInParentWidget() const;
     // Records bounds that the window system changed, without moving or redrawing anything.
     void SetBoundsSilently(const QRect& bounds) { m_bounds = bounds; }
     // Records visibility that the window system changed, without redrawing anything.

@@ -140,10 +140,6 @@ TWinControl* TForm::ActiveControl() const {
     return nullptr;
 }
 
-TWindowState TForm::WindowState() const {
-    return m_window->isMinimized() ? TWindowState::wsMinimized : TWindowState::wsNormal;
-}
-
 void TForm::SetWindowState(TWindowState state) {
     const Qt::WindowStates now = m_window->windowState();
     m_window->setWindowState(state == TWindowState::wsMinimized ? now | Qt::WindowMinimized
@@ -207,6 +203,12 @@ void TForm::VisibleChanged() {
     m_window->setVisible(Visible());
     if (!Visible())
         windowHidden();
+}
+
+QRect TForm::FrameRect() const {
+    // Until the window manager has told its frame's size, Qt knows only where the frame
+    // begins: the client area is in it all the same.
+    return m_window->frameGeometry().united(m_window->geometry());
 }
 
 void TForm::Show() {

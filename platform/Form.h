@@ -50,7 +50,6 @@ public:
     // The control of this window that holds the focus, or null.
     TWinControl* ActiveControl() const;
 
-    TWindowState WindowState() const;
     void SetWindowState(TWindowState state);
     void SetWindowLayer(TWindowLayer layer);
     // Keeps the window above parent, as a dialog stays above its owner, wherever the focus goes.
@@ -108,6 +107,15 @@ public:
     TCloseEvent OnClose;
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
+
+    // The window's place with the window manager's frame round it, as far as it is known.
+    QRect FrameRect() const;
+
+    // A key pressed or released in another window of the program that stands for this form
+    // (the console view): handled as in the form's own window. Whether the form took it.
+    bool KeyFromElsewhere(bool press, int qtKey, Qt::KeyboardModifiers modifiers) {
+        return windowKey(press, qtKey, modifiers);
+    }
 
     void SetVisible(bool visible) override;
     // Raises OnDestroy while the form is still whole: its owner calls this before deleting it.

@@ -36,7 +36,6 @@ public:
     void Add(TMenuItem* item);
     int Count() const { return static_cast<int>(m_items.size()); }
     TMenuItem* Items(int index) const { return m_items.at(index); }
-    TMenuItem* ParentItem() const { return m_parentItem; }
 
     // What choosing the item does: OnClick with the item as sender.
     void Click();

@@ -141,10 +141,6 @@ void TWinControl::SetColor(TColor color) {
     Invalidate();
 }
 
-bool TWinControl::Focused() const {
-    return m_widget && m_widget->hasFocus();
-}
-
 void TWinControl::SetFocus() {
     Widget()->setFocus(Qt::OtherFocusReason);
 }
@@ -265,6 +261,50 @@ void TWinControl::ForwardMouseEvent(const QMouseEvent& event, const QPoint& clie
         ~Forwarding() { s_forwarding = previous; }
     } forwarding;
     receiver->WidgetMouseEvent(&routed);
+}
+
+void TWinControl::ForwardPointer(const PointerInput& input, const QPoint& clientPoint,
+                                 const ChildFilter& takes) {
+    auto qtButton = [](TMouseButton button) {
+        switch (button) {
+            case TMouseButton::mbLeft:
+                return Qt::LeftButton;
+            case TMouseButton::mbRight:
+                return Qt::RightButton;
+            case TMouseButton::mbMiddle:
+                return Qt::MiddleButton;
+        }
+        return Qt::NoButton;
+    };
+    static const std::pair<PointerInput::Action, QEvent::Type> types[] = {
+        {PointerInput::Action::Press, QEvent::MouseButtonPress},
+        {PointerInput::Action::DoubleClick, QEvent::MouseButtonDblClick},
+        {PointerInput::Action::Move, QEvent::MouseMove},
+        {PointerInput::Action::Release, QEvent::MouseButtonRelease}};
+    QEvent::Type type = QEvent::MouseMove;
+    for (const auto& [action, qtType] : types) {
+        if (action == input.action)
+            type = qtType;
+    }
+    Qt::MouseButtons held;
+    if (input.held & ssLeft)
+        held |= Qt::LeftButton;
+    if (input.held & ssRight)
+        held |= Qt::RightButton;
+    if (input.held & ssMiddle)
+        held |= Qt::MiddleButton;
+    Qt::KeyboardModifiers modifiers;
+    if (input.keys & ssShift)
+        modifiers |= Qt::ShiftModifier;
+    if (input.keys & ssCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (input.keys & ssAlt)
+        modifiers |= Qt::AltModifier;
+    const Qt::MouseButton button =
+        type == QEvent::MouseMove ? Qt::NoButton : qtButton(input.button);
+    const QPointF at(clientPoint);
+    const QMouseEvent event(type, at, at, at, button, held, modifiers);
+    ForwardMouseEvent(event, clientPoint, takes);
 }
 
 bool TWinControl::PointInWindowRegion(const QPoint& widgetPoint) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Control.h"
+#include "platform/PointerInput.h"
 
 #include <QPointer>
 #include <functional>
@@ -47,7 +48,6 @@ public:
     // A form measures its client area without its menu bar.
     virtual int ClientWidth() const { return Width() - 2 * m_clientOffset.x(); }
     virtual int ClientHeight() const { return Height() - 2 * m_clientOffset.y(); }
-    bool Focused() const;
     void SetFocus();
 
     // Entry points for the widget.
@@ -70,6 +70,9 @@ public:
     // handled, GetCursorPos answers the screen point it stands for on the window itself.
     void ForwardMouseEvent(const QMouseEvent& event, const QPoint& clientPoint,
                            const ChildFilter& takes);
+    // The same for input described without the window system.
+    void ForwardPointer(const PointerInput& input, const QPoint& clientPoint,
+                        const ChildFilter& takes);
 
     // Called with every rectangle that is painted; for tests and benchmarks.
     static std::function<void(TWinControl*, const QRect&)> PaintObserver;

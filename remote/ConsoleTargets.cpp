@@ -9,20 +9,13 @@
 #include "platform/BitBtn.h"
 #include "platform/Menus.h"
 #include "remote/KnobTravel.h"
+#include "remote/ValueRule.h"
+
+#include <string_view>
+
+#include <memory>
 
 namespace {
-
-std::optional<OscTargetKind> kindOf(TComponent* component) {
-    if (dynamic_cast<TYellowLight*>(component))
-        return OscTargetKind::Lamp;
-    if (dynamic_cast<TLever*>(component))
-        return OscTargetKind::Lever;
-    if (dynamic_cast<TSmallSwitch*>(component))
-        return OscTargetKind::Switch;
-    if (dynamic_cast<TKnob*>(component))
-        return OscTargetKind::Knob;
-    return std::nullopt;
-}
 
 KnobSize sizeOf(const TKnob* knob) {
     return dynamic_cast<const TLargeKnob*>(knob) ? KnobSize::Large : KnobSize::Small;
@@ -49,6 +42,13 @@ void placeKnob(TKnob* knob, float position) {
         knob->OnKnobDown(knob, 0, x, y);
 }
 
+std::optional<TargetReading> knobReading(const TKnob* knob) {
+    if (!knob->Base())
+        return std::nullopt;
+    return PositionReading(
+        KnobPosition(sizeOf(knob), knob->Base()->Top(), knob->Base()->Height(), knob->Top()));
+}
+
 // A left click on the upper half turns the switch on, on the lower half off; the click event
 // follows the press as it does under the hand.
 void clickSwitch(TSmallSwitch* toggle, bool on) {
@@ -58,95 +58,139 @@ void clickSwitch(TSmallSwitch* toggle, bool on) {
     toggle->Click();
 }
 
-OscOutgoing whole(const std::string& address, bool value) {
-    return OscInt(address, value ? 1 : 0);
+TargetReading onOff(bool on) {
+    return WholeReading(on ? 1 : 0);
+}
+
+bool isOn(float value) {
+    return value == 1;
+}
+
+std::optional<int> circlesModeOf(std::string_view name) {
+    const std::optional<std::uint8_t> mode = TwinCirclesModeFromName(name);
+    return mode ? std::optional<int>(*mode) : std::nullopt;
+}
+
+// A control's target: its kind, and how it is changed and read, by its own class.
+std::optional<RemoteTarget> controlTarget(TComponent* component) {
+    if (auto* lamp = dynamic_cast<TYellowLight*>(component)) {
+        return RemoteTarget{
+            .kind = TargetKind::Lamp,
+            .apply = [lamp](float value) { isOn(value) ? lamp->TurnOn() : lamp->TurnOff(); },
+            .read = [lamp] { return std::optional(onOff(lamp->LightSwitch() == bulbOn)); }};
+    }
+    if (auto* lever = dynamic_cast<TLever*>(component)) {
+        return RemoteTarget{
+            .kind = TargetKind::Lever,
+            .apply = [lever](float value) { lever->SetAngle(static_cast<TLeverAngle>(value)); },
+            .read = [lever]() -> std::optional<TargetReading> {
+                // A lever that points nowhere has no angle to tell.
+                if (lever->Angle() > la315)
+                    return std::nullopt;
+                return WholeReading(lever->Angle());
+            }};
+    }
+    if (auto* toggle = dynamic_cast<TSmallSwitch*>(component)) {
+        return RemoteTarget{
+            .kind = TargetKind::Switch,
+            .apply = [toggle](float value) { clickSwitch(toggle, isOn(value)); },
+            .read = [toggle] { return std::optional(onOff(toggle->Switch() == swOn)); }};
+    }
+    if (auto* knob = dynamic_cast<TKnob*>(component)) {
+        return RemoteTarget{.kind = TargetKind::Knob,
+                            .apply = [knob](float value) { placeKnob(knob, value); },
+                            .read = [knob] { return knobReading(knob); }};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-ConsoleTargets::ConsoleTargets(const std::array<TPanelFrame*, 6>& panels, LauncherHooks hooks)
+ConsoleTargets::ConsoleTargets(const PanelRing& panels, LauncherHooks hooks)
     : m_panels(panels),
       m_panelFour(dynamic_cast<TFormPanel4*>(panels[3])),
       m_hooks(std::move(hooks)) {
-    m_controls.assign(m_space.size(), nullptr);
-    for (int number = 1; number <= 6; ++number)
+    addFixedTargets();
+    for (int number = 1; number <= PanelCount; ++number)
         addPanelControls(number, panel(number));
-    for (int index = 0; index < m_space.size(); ++index) {
-        const OscTargetKind kind = m_space.target(index).kind;
-        if (kind != OscTargetKind::Lamps && kind != OscTargetKind::State)
-            m_stateTargets.push_back(index);
+}
+
+ConsoleTargets::~ConsoleTargets() {
+    for (const auto& [panel, key] : m_watches)
+        panel->StopWatchingControls(key);
+}
+
+void ConsoleTargets::addFixedTargets() {
+    for (RemoteTarget target : ConsoleFixedTargets(PanelCount, circlesModeOf)) {
+        switch (target.kind) {
+            case TargetKind::Lights:
+                target.apply = [this](float value) {
+                    if (m_hooks.setLights)
+                        m_hooks.setLights(isOn(value));
+                };
+                target.read = [this] {
+                    return std::optional(onOff(m_hooks.lightsOn && m_hooks.lightsOn()));
+                };
+                break;
+            case TargetKind::Hum:
+                target.apply = [this](float value) {
+                    if (m_hooks.setHum)
+                        m_hooks.setHum(isOn(value));
+                };
+                target.read = [this] {
+                    return std::optional(onOff(m_hooks.humOn && m_hooks.humOn()));
+                };
+                break;
+            case TargetKind::Circles:
+                // As the pop-up menu's item for the mode is chosen.
+                target.apply = [this](float value) {
+                    TMenuItem* item = m_panelFour
+                                          ? m_panelFour->ModeItem(static_cast<std::uint8_t>(value))
+                                          : nullptr;
+                    if (item)
+                        item->Click();
+                };
+                target.read = [this] {
+                    const std::uint8_t mode =
+                        m_panelFour ? m_panelFour->CheckedMode() : TFormPanel4::ModeOff;
+                    return std::optional(NameReading(TwinCirclesModeName(mode)));
+                };
+                break;
+            case TargetKind::PanelShow:
+                target.apply = [this, number = target.panel](float value) {
+                    showPanel(number, isOn(value));
+                };
+                target.read = [this, number = target.panel] {
+                    return std::optional(onOff(panel(number)->Visible()));
+                };
+                break;
+            default:
+                break;
+        }
+        m_table.add(std::move(target));
     }
 }
 
 // The panel's own components in creation order, named as its layout table names them.
 void ConsoleTargets::addPanelControls(int number, TPanelFrame* panel) {
-    for (int i = 0; i < panel->ComponentCount(); ++i) {
-        TComponent* component = panel->Components(i);
-        const std::optional<OscTargetKind> kind = kindOf(component);
-        if (!kind)
-            continue;
-        auto* control = LayoutControl<TControl>(panel, component->Name());
-        const int target = m_space.addControl(number, component->Name().toStdString(), *kind);
-        m_controls.resize(target + 1, nullptr);
-        m_controls[target] = control;
-        m_targetByControl.emplace(control, target);
-    }
+    for (int i = 0; i < panel->ComponentCount(); ++i)
+        addControl(number, panel->Components(i));
+}
+
+void ConsoleTargets::addControl(int number, TComponent* component) {
+    std::optional<RemoteTarget> target = controlTarget(component);
+    if (!target)
+        return;
+    // The layout's look-up fails loudly for a name the layout does not give.
+    auto* control = LayoutControl<TControl>(panel(number), component->Name());
+    target->name = PanelTargetName(number, component->Name().toStdString());
+    target->panel = number;
+    m_targetByControl.emplace(control, m_table.add(std::move(*target)));
 }
 
 int ConsoleTargets::targetOf(const TControl* control) const {
     const auto it = m_targetByControl.find(control);
     return it == m_targetByControl.end() ? -1 : it->second;
-}
-
-void ConsoleTargets::apply(const OscChange& change) {
-    const OscTarget& target = m_space.target(change.target);
-    switch (target.kind) {
-        case OscTargetKind::PanelShow:
-            return showPanel(target.panel, change.value == 1);
-        case OscTargetKind::Lights:
-            if (m_hooks.setLights)
-                m_hooks.setLights(change.value == 1);
-            return;
-        case OscTargetKind::Hum:
-            if (m_hooks.setHum)
-                m_hooks.setHum(change.value == 1);
-            return;
-        case OscTargetKind::Circles:
-            return applyCircles(change.value);
-        case OscTargetKind::Lamps:
-        case OscTargetKind::State:
-            return;
-        default:
-            return applyToControl(m_controls.at(change.target), change);
-    }
-}
-
-void ConsoleTargets::applyToControl(TComponent* control, const OscChange& change) {
-    if (auto* lamp = dynamic_cast<TYellowLight*>(control)) {
-        if (change.value == 1)
-            lamp->TurnOn();
-        else
-            lamp->TurnOff();
-    } else if (auto* lever = dynamic_cast<TLever*>(control)) {
-        lever->SetAngle(static_cast<TLeverAngle>(change.value));
-    } else if (auto* toggle = dynamic_cast<TSmallSwitch*>(control)) {
-        clickSwitch(toggle, change.value == 1);
-    } else if (auto* knob = dynamic_cast<TKnob*>(control)) {
-        placeKnob(knob, change.position);
-    }
-}
-
-// As the pop-up menu's item for the mode is chosen.
-void ConsoleTargets::applyCircles(int mode) {
-    if (!m_panelFour)
-        return;
-    TMenuItem* items[] = {m_panelFour->MenuItem_Popup_Clockwise_Clockwise,
-                          m_panelFour->MenuItem_Popup_CounterClockwise_CounterClockwise,
-                          m_panelFour->MenuItem_Popup_Clockwise_CounterClockwise,
-                          m_panelFour->MenuItem_Popup_CounterClockwise_Clockwise,
-                          m_panelFour->MenuItem_Popup_Off};
-    if (mode >= 0 && mode < 5)
-        items[mode]->Click();
 }
 
 // Shown as the launcher's button shows it, hidden as the strip's Exit button hides it.
@@ -160,55 +204,24 @@ void ConsoleTargets::showPanel(int number, bool show) {
         shown->Show();
 }
 
-int ConsoleTargets::circlesMode() const {
-    if (!m_panelFour)
-        return TFormPanel4::ModeOff;
-    const TMenuItem* items[] = {m_panelFour->MenuItem_Popup_Clockwise_Clockwise,
-                                m_panelFour->MenuItem_Popup_CounterClockwise_CounterClockwise,
-                                m_panelFour->MenuItem_Popup_Clockwise_CounterClockwise,
-                                m_panelFour->MenuItem_Popup_CounterClockwise_Clockwise,
-                                m_panelFour->MenuItem_Popup_Off};
-    for (int mode = 0; mode < 5; ++mode) {
-        if (items[mode]->Checked())
-            return mode;
-    }
-    return TFormPanel4::ModeOff;
-}
-
-std::optional<OscOutgoing> ConsoleTargets::read(int index) const {
-    const OscTarget& target = m_space.target(index);
-    const TComponent* control = m_controls.at(index);
-    switch (target.kind) {
-        case OscTargetKind::Lamp:
-            return whole(target.address,
-                         static_cast<const TYellowLight*>(control)->LightSwitch() == bulbOn);
-        case OscTargetKind::Switch:
-            return whole(target.address,
-                         static_cast<const TSmallSwitch*>(control)->Switch() == swOn);
-        case OscTargetKind::Lever: {
-            const TLeverAngle angle = static_cast<const TLever*>(control)->Angle();
-            if (angle > la315)
-                return std::nullopt;
-            return OscInt(target.address, angle);
+// Controls tell their form of every change; a panel's window tells when it is shown or hidden.
+void ConsoleTargets::watch(std::function<void(int target)> changed) {
+    auto shared = std::make_shared<std::function<void(int)>>(std::move(changed));
+    for (TPanelFrame* frame : m_panels) {
+        const int key = frame->WatchControls([this, shared](TControl* control, const QRect&) {
+            // A control without a target is one of the twin circles' dots: the mode may have
+            // changed.
+            (*shared)(targetOf(control));
+        });
+        m_watches.emplace_back(frame, key);
+        for (TNotifyEvent* event : {&frame->OnShow, &frame->OnHide}) {
+            *event = [weak = std::weak_ptr(shared), previous = *event](TObject* sender) {
+                if (previous)
+                    previous(sender);
+                if (const auto tell = weak.lock())
+                    (*tell)(-1);
+            };
         }
-        case OscTargetKind::Knob: {
-            const auto* knob = static_cast<const TKnob*>(control);
-            if (!knob->Base())
-                return std::nullopt;
-            return OscFloat(target.address, KnobPosition(sizeOf(knob), knob->Base()->Top(),
-                                                         knob->Base()->Height(), knob->Top()));
-        }
-        case OscTargetKind::PanelShow:
-            return whole(target.address, panel(target.panel)->Visible());
-        case OscTargetKind::Lights:
-            return whole(target.address, m_hooks.lightsOn && m_hooks.lightsOn());
-        case OscTargetKind::Hum:
-            return whole(target.address, m_hooks.humOn && m_hooks.humOn());
-        case OscTargetKind::Circles:
-            return OscString(target.address, CirclesModeName(circlesMode()));
-        case OscTargetKind::Lamps:
-        case OscTargetKind::State:
-            return std::nullopt;
     }
-    return std::nullopt;
+    m_watchers.push_back(std::move(shared));
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "remote/OscAddressSpace.h"
-#include "remote/OscDispatch.h"
-#include "remote/OscWriter.h"
+#include "panels/PanelRing.h"
+#include "remote/TargetTable.h"
 
-#include <array>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TComponent;
@@ -23,40 +22,41 @@ struct LauncherHooks {
     std::function<void(bool on)> setLights;
     std::function<bool()> humOn;
     std::function<void(bool on)> setHum;
+    // While following another console: its light show's state shown on the check mark only.
+    std::function<void(bool on)> markLights;
 };
 
-// The console behind its OSC addresses: every lamp, lever, switch and knob of the six panels
+// The console as a table of targets: every lamp, lever, switch and knob of the six panels
 // under the name its panel's layout gives it, each panel's window, Panel Four's twin circles and
 // the launcher's lights and hum. A change takes the path the user's hand takes; a value is read
 // back from the control itself.
 class ConsoleTargets {
 public:
-    ConsoleTargets(const std::array<TPanelFrame*, 6>& panels, LauncherHooks hooks);
+    ConsoleTargets(const PanelRing& panels, LauncherHooks hooks);
+    ~ConsoleTargets();
+    ConsoleTargets(const ConsoleTargets&) = delete;
+    ConsoleTargets& operator=(const ConsoleTargets&) = delete;
 
-    const OscAddressSpace& space() const { return m_space; }
+    const TargetTable& table() const { return m_table; }
     TPanelFrame* panel(int number) const { return m_panels.at(number - 1); }
-
-    void apply(const OscChange& change);
-    // The message that sets a target to what it shows now; nothing for the lamps-at-once and
-    // state addresses, and for a lever that points nowhere.
-    std::optional<OscOutgoing> read(int target) const;
-    // The target of a control, or -1 for a control without an address.
+    // The target of a control, or -1 for a control without one.
     int targetOf(const TControl* control) const;
-    // Every target with a value, in the order of a state answer.
-    const std::vector<int>& stateTargets() const { return m_stateTargets; }
+
+    // Calls changed with a control's target whenever it tells of a change, and with -1 when a
+    // panel is shown or hidden or a control without a target changes (the circles' dots).
+    void watch(std::function<void(int target)> changed);
 
 private:
+    void addFixedTargets();
     void addPanelControls(int number, TPanelFrame* panel);
-    void applyToControl(TComponent* control, const OscChange& change);
-    void applyCircles(int mode);
+    void addControl(int number, TComponent* component);
     void showPanel(int number, bool show);
-    int circlesMode() const;
 
-    std::array<TPanelFrame*, 6> m_panels;
+    PanelRing m_panels;
     TFormPanel4* m_panelFour = nullptr;
     LauncherHooks m_hooks;
-    OscAddressSpace m_space;
-    std::vector<TComponent*> m_controls;  // by target; null for targets that are no control
+    TargetTable m_table;
     std::unordered_map<const TControl*, int> m_targetByControl;
-    std::vector<int> m_stateTargets;
+    std::vector<std::pair<TPanelFrame*, int>> m_watches;
+    std::vector<std::shared_ptr<std::function<void(int)>>> m_watchers;
 };

@@ -13,6 +13,8 @@ constexpr char BundleMark[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
 constexpr std::size_t BundleHeader = sizeof BundleMark + 8;
 // Deeper nesting has no use here and would only cost stack.
 constexpr int NestingLimit = 8;
+// Seconds from 1900, where OSC time begins, to 1970.
+constexpr std::uint64_t SecondsTo1970 = 2208988800u;
 
 std::uint32_t bigEndian32(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
@@ -42,9 +44,9 @@ public:
 private:
     void readBundle(const unsigned char* data, std::size_t size, std::uint64_t due, int depth);
     void readMessage(const unsigned char* data, std::size_t size, OscTimedMessages& group);
-    void fail(OscProblem problem, std::string detail) {
+    void fail(RemoteProblem problem, std::string detail) {
         if (!packet.fault)
-            packet.fault = OscFault{problem, std::move(detail)};
+            packet.fault = RemoteFault{problem, std::move(detail)};
     }
 };
 
@@ -61,9 +63,9 @@ void PacketReader::readElement(const unsigned char* data, std::size_t size, std:
 void PacketReader::readBundle(const unsigned char* data, std::size_t size, std::uint64_t due,
                               int depth) {
     if (depth >= NestingLimit)
-        return fail(OscProblem::Malformed, "bundles nested too deep");
+        return fail(RemoteProblem::Malformed, "bundles nested too deep");
     if (size < BundleHeader)
-        return fail(OscProblem::Malformed, "bundle shorter than its header");
+        return fail(RemoteProblem::Malformed, "bundle shorter than its header");
     const std::uint64_t own = bigEndian64(data + sizeof BundleMark);
     // "At once" inside a bundle means at the bundle's own time.
     const std::uint64_t at = own == OscImmediately ? due : std::max(own, due);
@@ -72,11 +74,11 @@ void PacketReader::readBundle(const unsigned char* data, std::size_t size, std::
     std::size_t pos = BundleHeader;
     while (pos < size && !packet.fault) {
         if (size - pos < 4)
-            return fail(OscProblem::Malformed, "bundle element without its size");
+            return fail(RemoteProblem::Malformed, "bundle element without its size");
         const std::uint32_t length = bigEndian32(data + pos);
         pos += 4;
         if (length == 0 || length % 4 != 0 || length > size - pos)
-            return fail(OscProblem::Malformed, "bundle element of a wrong size");
+            return fail(RemoteProblem::Malformed, "bundle element of a wrong size");
         const unsigned char* element = data + pos;
         if (length >= sizeof BundleMark && std::memcmp(element, BundleMark, sizeof BundleMark) == 0)
             readBundle(element, length, at, depth + 1);
@@ -90,13 +92,13 @@ void PacketReader::readMessage(const unsigned char* data, std::size_t size,
                                OscTimedMessages& group) {
     const char* text = reinterpret_cast<const char*>(data);
     if (size == 0 || text[0] != '/')
-        return fail(OscProblem::Malformed, "message address not starting with /");
+        return fail(RemoteProblem::Malformed, "message address not starting with /");
     int result = 0;
     // liblo copies what it reads and leaves the buffer as it was.
     std::unique_ptr<std::remove_pointer_t<lo_message>, MessageDeleter> message(
         lo_message_deserialise(const_cast<unsigned char*>(data), size, &result));
     if (!message)
-        return fail(OscProblem::Malformed, addressHint(text, size));
+        return fail(RemoteProblem::Malformed, addressHint(text, size));
     OscMessage read;
     // liblo has checked that the address ends inside the message.
     read.address = std::string(text, strnlen(text, size));
@@ -111,9 +113,13 @@ void PacketReader::readMessage(const unsigned char* data, std::size_t size,
         const void* value = argv[i];
         if (argument.type == LO_INT32)
             std::memcpy(&argument.i, value, sizeof argument.i);
+        else if (argument.type == LO_INT64)
+            std::memcpy(&argument.h, value, sizeof argument.h);
         else if (argument.type == LO_FLOAT)
             std::memcpy(&argument.f, value, sizeof argument.f);
-        else if (argument.type == LO_STRING)
+        else if (argument.type == LO_DOUBLE)
+            std::memcpy(&argument.d, value, sizeof argument.d);
+        else if (argument.type == LO_STRING || argument.type == LO_SYMBOL)
             argument.s = static_cast<const char*>(value);
         read.arguments.push_back(std::move(argument));
     }
@@ -125,7 +131,8 @@ void PacketReader::readMessage(const unsigned char* data, std::size_t size,
 OscPacket ReadOscPacket(const char* data, std::size_t size) {
     PacketReader reader;
     if (size == 0 || size % 4 != 0) {
-        reader.packet.fault = OscFault{OscProblem::Malformed, "packet size not a multiple of 4"};
+        reader.packet.fault =
+            RemoteFault{RemoteProblem::Malformed, "packet size not a multiple of 4"};
         return reader.packet;
     }
     reader.readElement(reinterpret_cast<const unsigned char*>(data), size, OscImmediately, 0);
@@ -135,4 +142,14 @@ OscPacket ReadOscPacket(const char* data, std::size_t size) {
     std::erase_if(reader.packet.groups,
                   [](const OscTimedMessages& g) { return g.messages.empty(); });
     return reader.packet;
+}
+
+std::int64_t OscTimeTagToUnixMs(std::uint64_t timeTag) {
+    const std::uint64_t seconds = timeTag >> 32;
+    if (timeTag == OscImmediately || seconds < SecondsTo1970)
+        return 0;
+    const std::uint64_t fraction = timeTag & 0xffffffffu;
+    // Rounded up: a bundle is never due before its time.
+    const std::uint64_t ms = (fraction * 1000 + 0xffffffffu) >> 32;
+    return static_cast<std::int64_t>((seconds - SecondsTo1970) * 1000 + ms);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/OscFault.h"
+#include "remote/RemoteFault.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,10 @@
 struct OscArgument {
     char type = 0;
     std::int32_t i = 0;  // 'i'
+    std::int64_t h = 0;  // 'h'
     float f = 0;         // 'f'
-    std::string s;       // 's'
+    double d = 0;        // 'd'
+    std::string s;       // 's', 'S'
 };
 
 struct OscMessage {
@@ -35,10 +37,14 @@ struct OscTimedMessages {
 // A packet read whole: every group, or the fault that refuses all of it.
 struct OscPacket {
     std::vector<OscTimedMessages> groups;
-    std::optional<OscFault> fault;
+    std::optional<RemoteFault> fault;
 };
 
 // Reads a UDP packet: a message, or a bundle of messages and nested bundles. The bundle's frame
 // is read here, each message by liblo. A nested bundle is due at its own time tag, but never
 // before the bundle around it.
 OscPacket ReadOscPacket(const char* data, std::size_t size);
+
+// A time tag as milliseconds since 1970, rounded up to the next whole one, or 0 for "at once" and
+// any time before 1970.
+std::int64_t OscTimeTagToUnixMs(std::uint64_t timeTag);

@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::int64_t Interval = 1000;
 constexpr std::size_t DetailLimit = 80;
+// Kinds and addresses kept for counting; beyond them a problem is only counted as held back.
+constexpr std::size_t RecentLimit = 4096;
 
 std::int64_t monotonicMs() {
     using namespace std::chrono;
@@ -35,27 +37,56 @@ std::string PrintableDetail(const std::string& detail) {
     return shown;
 }
 
-ProblemLog::ProblemLog(Sink sink, Clock clock)
-    : m_sink(std::move(sink)), m_clock(std::move(clock)) {
+ProblemLog::ProblemLog(Sink sink, Clock clock, std::string transport)
+    : m_sink(std::move(sink)), m_clock(std::move(clock)), m_transport(std::move(transport)) {
     if (!m_sink)
         m_sink = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     if (!m_clock)
         m_clock = monotonicMs;
 }
 
-void ProblemLog::report(const OscFault& fault) {
-    Kind& kind = m_kinds[static_cast<int>(fault.problem)];
+void ProblemLog::report(const RemoteFault& fault) {
     const std::int64_t now = m_clock();
-    if (kind.written && now - kind.lastLine < Interval) {
-        ++kind.leftOut;
+    if (!m_started || now - m_secondStart >= Interval) {
+        m_started = true;
+        m_secondStart = now;
+        m_linesThisSecond = 0;
+        forgetOld(now);
+    }
+    const std::string key = std::to_string(static_cast<int>(fault.problem)) + ' ' + fault.detail;
+    auto recent = m_recent.find(key);
+    if (recent != m_recent.end() && now - recent->second.lastLine < Interval) {
+        ++recent->second.leftOut;
         return;
     }
-    std::string line = "kelvor-console: OSC: ";
-    line += OscProblemText(fault.problem);
+    if (m_linesThisSecond >= LinesPerSecond || m_recent.size() >= RecentLimit) {
+        ++m_heldBack;
+        return;
+    }
+    std::string line = "kelvor-console: " + m_transport + ": ";
+    line += RemoteProblemText(fault.problem);
     if (!fault.detail.empty())
         line += ": " + PrintableDetail(fault.detail);
-    if (kind.leftOut > 0)
-        line += " (" + std::to_string(kind.leftOut) + " more of this kind ignored before)";
+    if (recent != m_recent.end() && recent->second.leftOut > 0)
+        line +=
+            " (" + std::to_string(recent->second.leftOut) + " more of this kind ignored before)";
+    if (m_heldBack > 0)
+        line += " (" + std::to_string(m_heldBack) + " other problems not named before)";
     m_sink(line);
-    kind = {now, true, 0};
+    m_heldBack = 0;
+    ++m_linesThisSecond;
+    m_recent[key] = {now, 0};
+}
+
+// Kinds and addresses named more than a second ago leave the table once it grows large (as
+// when senders vary their addresses); what they still counted is told as held back.
+void ProblemLog::forgetOld(std::int64_t now) {
+    if (m_recent.size() < RecentLimit / 2)
+        return;
+    std::erase_if(m_recent, [this, now](const auto& entry) {
+        if (now - entry.second.lastLine < Interval)
+            return false;
+        m_heldBack += entry.second.leftOut;
+        return true;
+    });
 }

@@ -2,7 +2,7 @@
 # The whole test suite: installs what is missing; builds the plain build (gcc) with the Debian
 # package, the tools, the suites and the benchmarks, and one clang build that carries AddressSanitizer and
 # UndefinedBehaviorSanitizer for the suites and libFuzzer for the fuzz targets; starts a
-# private X display, sound server and print queue; runs every suite once and the fuzzers;
+# private X display, sound server, print queue and MQTT broker; runs every suite once and the fuzzers;
 # checks the package; and ends with one line "N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ jobs=2
 # nowhere stops both.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 passed=0
 failed=0
@@ -86,6 +86,7 @@ stopTree() {
 }
 stopServices() {
     [[ -n ${suitesPid:-} ]] && stopTree "$suitesPid"
+    bash scripts/mqtt-stop.sh "$services/mqtt" || true
     bash scripts/cups-stop.sh "$services/cups" || true
     bash scripts/pulse-stop.sh "$services/pulse" || true
     bash scripts/x-stop.sh "$services/x" || true
@@ -111,6 +112,7 @@ startService() {
 startService x-start.sh "$services/x"
 startService pulse-start.sh "$services/pulse"
 startService cups-start.sh "$services/cups"
+startService mqtt-start.sh "$services/mqtt"
 mkdir -m 700 "$services/runtime"
 export XDG_RUNTIME_DIR=$services/runtime
 export KELVOR_REQUIRE_SERVICES=1
@@ -152,7 +154,8 @@ suitesPid=$!
 # The plain build is the program as it ships, with its package, the developer tools and the
 # artwork suite that checks the generator. The unit suites and the benchmarks are built too,
 # as a developer's own gcc build builds them, so that none stops compiling unseen; of them
-# only the artwork suite runs here. The package's checks run the shipped program.
+# only the artwork suite runs here, with the console under memcheck, which the sanitizer
+# build cannot run. The package's checks run the shipped program.
 timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKELVOR_PCH=ON -DKELVOR_BENCH=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
@@ -170,7 +173,7 @@ timed "package and its checks" packageChecks
 
 plainLog=$scratch/ctest-build.log
 plainRc=0
-timed "suites in build" runSuites build "$plainLog" -R '^tst_artwork$' || plainRc=$?
+timed "suites in build" runSuites build "$plainLog" -R '^(tst_artwork|osc_memcheck)$' || plainRc=$?
 
 asanRc=0
 wait "$suitesPid" || asanRc=$?

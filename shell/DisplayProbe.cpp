@@ -37,10 +37,15 @@ bool localDisplayReachable(const char* display) {
 
 }  // namespace
 
-std::string DisplayProblem() {
+std::string DisplayProblem(const std::string& chosen) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
         return {};
+    if (!chosen.empty()) {
+        if (!localDisplayReachable(chosen.c_str()))
+            return "cannot open the display " + chosen + " (-display)";
+        return {};
+    }
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return "no display to show the console on (DISPLAY is not set)";

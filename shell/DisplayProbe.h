@@ -4,4 +4,5 @@
 
 // Says in one line why no window can be shown (no DISPLAY, or a local X display that accepts
 // no connection), or returns an empty text. Displays Qt reaches otherwise are left to Qt.
-std::string DisplayProblem();
+// chosen is a display named on the command line (Qt's -display), which stands for DISPLAY.
+std::string DisplayProblem(const std::string& chosen = {});

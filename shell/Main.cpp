@@ -132,8 +132,8 @@ void TMainForm::createMenu() {
 }
 
 void TMainForm::createButtons() {
-    static const char* const captions[] = {"One", "Two", "Three", "Four", "Five", "Six"};
-    for (int i = 0; i < 6; ++i) {
+    static const char* const captions[PanelCount] = {"One", "Two", "Three", "Four", "Five", "Six"};
+    for (int i = 0; i < PanelCount; ++i) {
         auto* button = new TBitBtn(this);
         button->SetName(QStringLiteral("BitBtnPanel%1").arg(i + 1));
         button->SetParent(this);

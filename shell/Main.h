@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/PanelRing.h"
 #include "platform/Form.h"
 #include "platform/OpenDialog.h"
 #include "platform/PrinterSetupDialog.h"
@@ -38,7 +39,7 @@ public:
     TMenuItem* MenuItem_Help_VisitWebSite = nullptr;
     TMenuItem* MenuItem_Help_About = nullptr;
     TPrinterSetupDialog PrintSetupDialog;
-    std::array<TBitBtn*, 6> BitBtnPanel{};
+    std::array<TBitBtn*, PanelCount> BitBtnPanel{};
     TOpenDialog OpenDialogSoundFile;
     TTimer* Timer_Random = nullptr;
     TImage* Image_Panel_Icon = nullptr;
@@ -60,8 +61,6 @@ public:
     void MenuItem_Help_AboutClick(TObject* Sender);
     void HideAllPanelButtons(TObject* Sender);
     void MaskPanelCorners(TImage* ImageBase);
-
-    TRegIniFile* Settings() const { return m_settings.get(); }
 
 private:
     void createMenu();

@@ -44,9 +44,10 @@ PanelPlace placeFrom(const Section& section) {
 
 // The panel number of a "[PanelN]" line, 0 for another section.
 int sectionNumber(const QString& line) {
-    static const QRegularExpression header(QStringLiteral("^\\[Panel([1-6])\\]$"));
+    static const QRegularExpression header(QStringLiteral("^\\[Panel([1-9])\\]$"));
     const QRegularExpressionMatch match = header.match(line);
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+    return number <= PanelCount ? number : 0;
 }
 
 void readValue(const QString& line, Section& section) {
@@ -71,7 +72,7 @@ QByteArray FormatPlaces(const PanelPlaces& places) {
     QString text = QStringLiteral(
         "# Where the KELVOR console's panels stood; written with "
         "--remember, read with --arrange saved.\n");
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < PanelCount; ++i) {
         const PanelPlace& panel = places[i];
         text += QStringLiteral("\n[Panel%1]\nShown=%2\n")
                     .arg(i + 1)
@@ -89,7 +90,7 @@ QByteArray FormatPlaces(const PanelPlaces& places) {
 }
 
 PanelPlaces ParsePlaces(const QByteArray& text) {
-    std::array<Section, 6> sections;
+    std::array<Section, PanelCount> sections;
     int current = 0;
     for (const QString& raw : QString::fromUtf8(text).split(u'\n')) {
         const QString line = raw.trimmed();
@@ -108,7 +109,7 @@ PanelPlaces ParsePlaces(const QByteArray& text) {
             readValue(line, sections[current - 1]);
     }
     PanelPlaces places;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < PanelCount; ++i)
         places[i] = placeFrom(sections[i]);
     return places;
 }

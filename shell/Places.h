@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/PanelRing.h"
 #include "shell/Arrangement.h"
 
 #include <QByteArray>
@@ -15,7 +16,7 @@ struct PanelPlace {
     std::optional<ScreenPlace> place;
     bool operator==(const PanelPlace&) const = default;
 };
-using PanelPlaces = std::array<PanelPlace, 6>;
+using PanelPlaces = std::array<PanelPlace, PanelCount>;
 
 // The file's text: one section per panel ("[Panel1]") with Shown, Screen, Left and Top.
 QByteArray FormatPlaces(const PanelPlaces& places);

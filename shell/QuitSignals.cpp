@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int quitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 // The write end for the handler; a signal handler can reach nothing else.
 volatile sig_atomic_t signalPipe = -1;
 
@@ -40,13 +42,13 @@ QuitSignals::QuitSignals(std::function<void()> quit) : m_quit(std::move(quit)) {
     m_notifier = std::make_unique<QSocketNotifier>(m_read.get(), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &QuitSignals::signalled);
     signalPipe = m_write.get();
-    handle(SIGTERM, onSignal);
-    handle(SIGINT, onSignal);
+    for (const int signal : quitSignals)
+        handle(signal, onSignal);
 }
 
 QuitSignals::~QuitSignals() {
-    handle(SIGTERM, SIG_DFL);
-    handle(SIGINT, SIG_DFL);
+    for (const int signal : quitSignals)
+        handle(signal, SIG_DFL);
     signalPipe = -1;
 }
 

@@ -8,9 +8,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a call on the window thread: the handler only writes a byte to
-// a pipe, and the event loop reads it and runs quit. While it lives the two signals no longer
-// end the program on their own.
+// Turns SIGTERM, SIGINT and SIGHUP (the terminal closed) into a call on the window thread: the
+// handler only writes a byte to a pipe, and the event loop reads it and runs quit. While it
+// lives the three signals no longer end the program on their own.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:

@@ -1,9 +1,7 @@
 #include "shell/RemoteWiring.h"
 
 #include "panels/Panels.h"
-#include "platform/Menus.h"
 #include "remote/RemoteControl.h"
-#include "shell/Main.h"
 
 #include <QHostInfo>
 #include <QPointer>
@@ -25,39 +23,25 @@ std::optional<QHostAddress> resolve(const QString& host) {
     return std::nullopt;
 }
 
-// Chooses a check-mark item as a click does, when its mark is not already what is asked.
-void setChecked(TMenuItem* item, bool on) {
-    if (item->Checked() != on)
-        item->Click();
-}
-
-// The item's own handler first, then the remote layer hears of the change.
-void tellAfterClick(TMenuItem* item, RemoteControl* remote) {
-    QPointer<RemoteControl> self(remote);
-    item->OnClick = [self, previous = item->OnClick](TObject* sender) {
-        if (previous)
-            previous(sender);
-        if (self)
-            self->launcherChanged();
-    };
-}
-
-LauncherHooks launcherHooks() {
+// The remote layer's share of the launcher's actions.
+LauncherHooks hooksOf(const LauncherActions& launcher) {
     LauncherHooks hooks;
-    hooks.showPanel = [](int number) { MainForm->BitBtnPanelClick(number); };
-    hooks.lightsOn = [] { return MainForm->MenuItem_Simulation_RandomLightSimulation->Checked(); };
-    hooks.setLights = [](bool on) {
-        setChecked(MainForm->MenuItem_Simulation_RandomLightSimulation, on);
-    };
-    hooks.humOn = [] { return MainForm->MenuItem_Sound_SoundOn->Checked(); };
-    hooks.setHum = [](bool on) { setChecked(MainForm->MenuItem_Sound_SoundOn, on); };
+    hooks.showPanel = launcher.showPanel;
+    hooks.lightsOn = launcher.lightsOn;
+    hooks.setLights = launcher.setLights;
+    hooks.humOn = launcher.humOn;
+    hooks.setHum = launcher.setHum;
+    hooks.markLights = launcher.markLights;
     return hooks;
 }
 
 }  // namespace
 
-std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan, QString* problem) {
-    if (!plan.osc && plan.oscReplies.empty())
+std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan,
+                                                  const LauncherActions& launcher,
+                                                  QString* problem) {
+    // The browser's sheet of controls is a transport of the same core.
+    if (!plan.osc && plan.oscReplies.empty() && !plan.oscFollow && !plan.web)
         return nullptr;
     RemoteOptions options;
     if (plan.osc) {
@@ -80,10 +64,26 @@ std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan, QString
         }
         options.replies.push_back({*address, reply.port});
     }
-    auto remote = std::make_unique<RemoteControl>(options, AllPanels(), launcherHooks());
+    if (plan.oscFollow) {
+        const std::optional<QHostAddress> address = resolve(plan.oscFollow->host);
+        if (!address) {
+            *problem = QStringLiteral("--osc-follow: no such host '%1'").arg(plan.oscFollow->host);
+            return nullptr;
+        }
+        options.follow = RemoteAddress{*address, plan.oscFollow->port};
+    }
+    auto remote = std::make_unique<RemoteControl>(options, AllPanels(), hooksOf(launcher));
     if (!remote->open(problem))
         return nullptr;
-    tellAfterClick(MainForm->MenuItem_Simulation_RandomLightSimulation, remote.get());
-    tellAfterClick(MainForm->MenuItem_Sound_SoundOn, remote.get());
+    if (remote->following()) {
+        launcher.followLights([self = QPointer<RemoteControl>(remote.get())](bool on) {
+            if (self)
+                self->askLeaderLights(on);
+        });
+    }
+    launcher.watchLightsAndHum([self = QPointer<RemoteControl>(remote.get())] {
+        if (self)
+            self->launcherChanged();
+    });
     return remote;
 }

@@ -1,18 +1,19 @@
 #include "shell/Stage.h"
 
+#include "platform/ScreenSaverSuspend.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/StageWatch.h"
 
 #include <QScreen>
 #include <QWidget>
 
-TStage::TStage(TComponent* AOwner, QScreen* screen)
-    : TForm(AOwner), m_screen(screen), m_watch(std::make_unique<StageWatch>()) {
+TStage::TStage(TComponent* AOwner, QScreen* screen, std::function<void()> exit)
+    : TForm(AOwner), m_screen(screen), m_watch(std::make_unique<StageWatch>(std::move(exit))) {
     SetName(QStringLiteral("Stage"));
     SetCaption(QStringLiteral("KELVOR Console Stage"));
     SetBorderStyle(TFormBorderStyle::bsNone);
     SetColor(clBlack);
-    m_watch->watch(this);
+    m_watch->watchStage(this);
 }
 
 TStage::~TStage() = default;
@@ -24,6 +25,7 @@ void TStage::Open() {
     Window()->setScreen(m_screen);
     Window()->setWindowState(Qt::WindowFullScreen);
     Show();
+    m_suspend = std::make_unique<ScreenSaverSuspend>();
     m_inhibitor = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("kelvor-console"),
                                                          QStringLiteral("The console is on stage"));
 }
@@ -31,4 +33,8 @@ void TStage::Open() {
 void TStage::Hold(TForm* form) {
     form->SetPopupParent(this);
     m_watch->watch(form);
+}
+
+void TStage::HoldWindow(QWindow* window) {
+    m_watch->watchWindow(window);
 }

@@ -2,18 +2,22 @@
 
 #include "platform/Form.h"
 
+#include <functional>
 #include <memory>
 
 class QScreen;
+class QWindow;
 class ScreenSaverInhibitor;
+class ScreenSaverSuspend;
 class StageWatch;
 
 // The stage: a plain black window filling one screen under the panels, with no task-bar entry.
-// While it is up the pointer hides when idle over it and the panels, Ctrl+Q there asks to exit,
-// and the screen saver is held off.
+// While it is up the pointer hides when idle over it and the windows it holds, Ctrl+Q there asks
+// to exit, and the screen saver is held off: the X server's own, and the desktop's over D-Bus.
 class TStage : public TForm {
 public:
-    TStage(TComponent* AOwner, QScreen* screen);
+    // exit is the launcher's File > Exit, which Ctrl+Q on the stage and its forms takes.
+    TStage(TComponent* AOwner, QScreen* screen, std::function<void()> exit);
     ~TStage() override;
     KELVOR_CLASS_NAME(TStage)
 
@@ -21,9 +25,13 @@ public:
     void Open();
     // Keeps a form above the stage and lets it share the stage's pointer and keys.
     void Hold(TForm* form);
+    // Lets another window of the program that stands on the stage (the console view filling it)
+    // share the stage's pointer and keys.
+    void HoldWindow(QWindow* window);
 
 private:
     QScreen* m_screen;
     std::unique_ptr<StageWatch> m_watch;
     std::unique_ptr<ScreenSaverInhibitor> m_inhibitor;
+    std::unique_ptr<ScreenSaverSuspend> m_suspend;
 };

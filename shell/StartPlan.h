@@ -1,8 +1,11 @@
 #pragma once
 
+#include "shell/NetworkEndpoint.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,11 +14,13 @@ enum class PanelArrangement { Stack, Grid, Saved };
 // Whether the panels are kept above or below the other windows of the desktop.
 enum class PanelLayer { Normal, Above, Below };
 
-// A network end point as given on the command line; the host is kept as written.
-struct NetworkEndpoint {
+// A broker as --mqtt names it: mqtt://[USER@]HOST[:PORT] or mqtts://...; the host as written.
+struct MqttBroker {
+    bool tls = false;
+    QString user;
     QString host;
-    std::uint16_t port = 0;
-    bool operator==(const NetworkEndpoint&) const = default;
+    std::uint16_t port = 1883;
+    bool operator==(const MqttBroker&) const = default;
 };
 
 // What the command line asks of one run. Without options every member keeps its default, and
@@ -39,6 +44,21 @@ struct StartPlan {
     // Show control.
     std::optional<NetworkEndpoint> osc;
     std::vector<NetworkEndpoint> oscReplies;
+    std::optional<NetworkEndpoint> oscFollow;
+    // The console in a browser's tab, and the file that keeps its token.
+    std::optional<NetworkEndpoint> web;
+    QString webTokenFile;
+    // The console on an MQTT broker; the files are read at start, never the password itself
+    // from the command line.
+    std::optional<MqttBroker> mqtt;
+    QString mqttPasswordFile;
+    QString mqttCa;
+    QString mqttCert;
+    QString mqttKey;
+    QString mqttTopic = QStringLiteral("kelvor");
+    // Empty: the host's name and the display's number.
+    QString mqttName;
+    bool mqttDiscovery = false;
     // The console in one window.
     bool view = false;
     std::optional<std::uint32_t> windowId;
@@ -65,15 +85,31 @@ struct StartPlanOutcome {
     QString text;
 };
 
+// Whether an option may be given more than once.
+enum class OptionRepeat { Once, Repeatable };
+
+// One option of the command line: what --help and the manual list, and how it is read.
+struct ProgramOption {
+    // The names without dashes; a one-letter name takes one dash.
+    QStringList names;
+    // Empty for a flag.
+    QString valueName;
+    QString description;
+    // Reads the option into the plan (a flag with an empty value); the problem in one line, or
+    // an empty text. Null for --help and --version, which end the run.
+    std::function<QString(const QString& value, StartPlan& plan)> read;
+    OptionRepeat repeat = OptionRepeat::Once;
+    // The name of an option this one cannot stand with.
+    QString excludes;
+    // The name of an option without which this one means nothing.
+    QString needs;
+};
+
+// The program's options in the order --help lists them.
+const std::vector<ProgramOption>& ProgramOptions();
+// The command lines --help ends with.
+const QStringList& HelpExamples();
+
 // Reads the arguments (the program's name first) into a plan. Pure: it looks at no file,
 // screen or environment.
 StartPlanOutcome ParseStartPlan(const QStringList& arguments);
-
-// The plan for a desktop whose window system places the windows itself (Wayland): the panels
-// open where it puts them. `ineffective` names the options given that cannot act there.
-// --remember is left out: the places such a desktop reports are not the panels' own, and saved
-// they would overwrite the true ones. --arrange saved still chooses which panels open.
-StartPlan ForWindowSystemPlacement(StartPlan plan, QStringList* ineffective);
-
-// The twin-circle mode for a --circles value ("cw,ccw"), or nothing for any other text.
-std::optional<std::uint8_t> TwinCirclesModeFromText(const QString& text);

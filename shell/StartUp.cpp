@@ -6,6 +6,7 @@
 #include "shell/Main.h"
 #include "shell/Places.h"
 #include "shell/QuitSignals.h"
+#include "shell/ScreenChoice.h"
 #include "shell/Stage.h"
 
 #include <QGuiApplication>
@@ -13,26 +14,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
-
-ScreenArea areaOf(const QScreen* screen) {
-    return {screen->name(), screen->geometry(), screen->availableGeometry()};
-}
 
 void movePanel(int number, QPoint place) {
     PanelByNumber(number)->MoveTo(place.x(), place.y());
 }
 
 constexpr int exposePollMs = 10;
-
-// The launcher goes down before the stage and the panels are up, so that nothing goes down
-// with it.
-void minimiseLauncherKeepingPanels() {
-    TForm::SetMinimizeTakesForms(false);
-    MainForm->SetWindowState(TWindowState::wsMinimized);
-}
 
 // Whether the plan asks for anything once the message loop runs.
 bool hasWork(const StartPlan& plan) {
@@ -43,56 +34,23 @@ bool hasWork(const StartPlan& plan) {
 
 }  // namespace
 
-TMenuItem* TwinCirclesItem(std::uint8_t mode) {
-    TMenuItem* const items[] = {FormPanel4->MenuItem_Popup_Clockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_Clockwise_CounterClockwise,
-                                FormPanel4->MenuItem_Popup_CounterClockwise_Clockwise,
-                                FormPanel4->MenuItem_Popup_Off};
-    return items[mode];
-}
-
 StartUp::StartUp(const StartPlan& plan) : m_plan(plan) {}
 
 StartUp::~StartUp() = default;
 
-std::vector<ScreenArea> StartUp::Screens() {
-    std::vector<ScreenArea> screens;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        screens.push_back(areaOf(primary));
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != primary)
-            screens.push_back(areaOf(screen));
-    }
-    return screens;
-}
-
-QScreen* StartUp::FindScreen(const QString& name) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->name() == name)
-            return screen;
-    }
-    return nullptr;
-}
-
-QString StartUp::ScreenNames() {
-    QStringList names;
-    for (const ScreenArea& screen : Screens())
-        names << screen.name;
-    return names.join(QStringLiteral(", "));
-}
-
 QScreen* StartUp::targetScreen() const {
-    QScreen* named = m_plan.screen.isEmpty() ? nullptr : FindScreen(m_plan.screen);
-    return named ? named : QGuiApplication::primaryScreen();
+    return ChosenScreen(m_plan.screen);
 }
 
-void StartUp::Prepare() {
+void StartUp::Prepare(const LauncherActions& launcher) {
+    m_launcher = launcher;
     // A signal ends the loop at once: quitting the application would close its windows first,
     // and closing the launcher asks the exit question.
-    if (m_plan.remember)
+    if (m_plan.remember) {
         m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::exit(0); });
+        // Ending closes every window: which panels were shown is read before that.
+        Application->OnTerminate = [this](TObject*) { m_shownAtEnd = panelsShown(); };
+    }
     if (!m_plan.screen.isEmpty()) {
         // The launcher keeps its own place, counted from the chosen screen's corner.
         const QPoint corner = targetScreen()->geometry().topLeft();
@@ -105,8 +63,10 @@ void StartUp::Prepare() {
 
 void StartUp::apply() {
     // The window system minimises only a window it has mapped: a stage waits for the launcher.
+    // So does a grid, which keeps clear of the launcher's frame, known once it is mapped.
     const QWindow* launcher = MainForm->Window()->windowHandle();
-    if (m_plan.stage && launcher && !launcher->isExposed() && m_exposeWaits-- > 0) {
+    const bool waitsForLauncher = m_plan.stage || m_plan.arrangement() != PanelArrangement::Stack;
+    if (waitsForLauncher && launcher && !launcher->isExposed() && m_exposeWaits-- > 0) {
         QTimer::singleShot(exposePollMs, qApp, [this] { Guard([this] { apply(); }); });
         return;
     }
@@ -121,11 +81,16 @@ void StartUp::apply() {
 void StartUp::openStage() {
     if (!m_plan.stage)
         return;
-    minimiseLauncherKeepingPanels();
-    m_stage = new TStage(Application, targetScreen());
+    // The launcher goes down before the stage and the panels are up, so that nothing goes down
+    // with it.
+    TForm::SetMinimizeTakesForms(false);
+    m_launcher.minimise();
+    m_stage = new TStage(Application, targetScreen(), m_launcher.exit);
     m_stage->Open();
     for (TPanelFrame* panel : AllPanels())
         m_stage->Hold(panel);
+    if (OnStageOpen)
+        OnStageOpen(m_stage);
 }
 
 void StartUp::setPanelLayer() {
@@ -142,7 +107,7 @@ std::vector<int> StartUp::panelsToShow() const {
         return m_plan.show;
     std::vector<int> shown;
     if (const std::optional<PanelPlaces> saved = ReadPlacesFile(PlacesFilePath())) {
-        for (int number = 1; number <= 6; ++number) {
+        for (int number = 1; number <= PanelCount; ++number) {
             if ((*saved)[number - 1].shown)
                 shown.push_back(number);
         }
@@ -151,16 +116,17 @@ std::vector<int> StartUp::panelsToShow() const {
 }
 
 void StartUp::placePanels(const std::vector<int>& shown) {
-    const ScreenArea screen = areaOf(targetScreen());
+    const ScreenArea screen = AreaOf(targetScreen());
     // The stage covers its whole screen; elsewhere the task bars keep their room.
     const QRect area = m_stage ? screen.geometry : screen.available;
     // On a chosen screen the panels stack at its corner, as they do on the primary one.
     if (m_stage || !m_plan.screen.isEmpty()) {
-        for (int number = 1; number <= 6; ++number)
+        for (int number = 1; number <= PanelCount; ++number)
             movePanel(number, screen.geometry.topLeft());
     }
     if (m_plan.arrangement() == PanelArrangement::Grid) {
-        const std::vector<QPoint> places = GridPlaces(static_cast<int>(shown.size()), area);
+        const std::vector<QPoint> places =
+            GridPlaces(static_cast<int>(shown.size()), area, launcherArea());
         for (std::size_t i = 0; i < shown.size(); ++i)
             movePanel(shown[i], places[i]);
     } else if (m_plan.arrangement() == PanelArrangement::Saved) {
@@ -168,17 +134,60 @@ void StartUp::placePanels(const std::vector<int>& shown) {
     }
 }
 
+QRect StartUp::launcherArea() const {
+    // On a stage the launcher is minimised.
+    if (m_stage || !MainForm->Visible())
+        return {};
+    return MainForm->FrameRect();
+}
+
 void StartUp::placeFromFile(const std::vector<int>& shown, const QRect& area) {
     const PanelPlaces saved = ReadPlacesFile(PlacesFilePath()).value_or(PanelPlaces{});
     // On a stage every panel stays on the stage's screen.
     const std::vector<ScreenArea> screens =
         m_stage ? std::vector<ScreenArea>{{targetScreen()->name(), area, area}} : Screens();
-    for (int number = 1; number <= 6; ++number) {
-        if (const std::optional<ScreenPlace>& place = saved[number - 1].place)
-            movePanel(number, PlaceOnScreens(*place, screens, 0));
+    // A shown panel whose place had to move to stay on screen does not land on another one.
+    std::vector<QPoint> places;
+    std::vector<bool> moved;
+    std::vector<int> placed;
+    for (int number = 1; number <= PanelCount; ++number) {
+        const std::optional<ScreenPlace>& place = saved[number - 1].place;
+        if (!place)
+            continue;
+        const QPoint kept = PlaceOnScreens(*place, screens, 0);
+        const auto own = std::find_if(screens.begin(), screens.end(),
+                                      [&](const ScreenArea& s) { return s.name == place->screen; });
+        const bool shownPanel = std::find(shown.begin(), shown.end(), number) != shown.end();
+        if (!shownPanel) {
+            movePanel(number, kept);
+            continue;
+        }
+        places.push_back(kept);
+        moved.push_back(own == screens.end() || own->geometry.topLeft() + place->offset != kept);
+        placed.push_back(number);
     }
+    // Screen by screen, within the part the task bars leave.
+    for (const ScreenArea& screen : screens) {
+        std::vector<std::size_t> here;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (ScreenPlaceOf(places[i], screens, 0).screen == screen.name)
+                here.push_back(i);
+        }
+        std::vector<QPoint> herePlaces;
+        std::vector<bool> hereMoved;
+        for (std::size_t i : here) {
+            herePlaces.push_back(places[i]);
+            hereMoved.push_back(moved[i]);
+        }
+        herePlaces = SpreadMovedPlaces(herePlaces, hereMoved, screen.available);
+        for (std::size_t k = 0; k < here.size(); ++k)
+            places[here[k]] = herePlaces[k];
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        movePanel(placed[i], places[i]);
     // Shown panels the file cannot place take their places of a grid.
-    const std::vector<QPoint> grid = GridPlaces(static_cast<int>(shown.size()), area);
+    const std::vector<QPoint> grid =
+        GridPlaces(static_cast<int>(shown.size()), area, launcherArea());
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (!saved[shown[i] - 1].place)
             movePanel(shown[i], grid[i]);
@@ -187,18 +196,18 @@ void StartUp::placeFromFile(const std::vector<int>& shown, const QRect& area) {
 
 void StartUp::showPanels(const std::vector<int>& shown) {
     for (int number : shown)
-        MainForm->BitBtnPanelClick(number);
+        m_launcher.showPanel(number);
 }
 
 void StartUp::chooseMenus() {
     if (m_plan.lights)
-        MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
+        m_launcher.setLights(true);
     if (m_plan.circles)
-        TwinCirclesItem(*m_plan.circles)->Click();
+        FormPanel4->ModeItem(*m_plan.circles)->Click();
     if (!m_plan.humFile.isEmpty())
-        MainForm->OpenDialogSoundFile.FileName = m_plan.humFile;
+        m_launcher.useHumFile(m_plan.humFile);
     if (m_plan.hum || !m_plan.humFile.isEmpty())
-        MainForm->MenuItem_Sound_SoundOn->Click();
+        m_launcher.setHum(true);
 }
 
 void StartUp::Finish() {
@@ -206,14 +215,23 @@ void StartUp::Finish() {
         rememberPlaces();
 }
 
+std::array<bool, PanelCount> StartUp::panelsShown() {
+    std::array<bool, PanelCount> shown{};
+    for (TPanelFrame* panel : AllPanels())
+        shown[panel->Number() - 1] = panel->Visible();
+    return shown;
+}
+
 void StartUp::rememberPlaces() {
     const std::vector<ScreenArea> screens = Screens();
     if (screens.empty())
         return;
+    // A signal ends the loop with every window as it was.
+    const std::array<bool, PanelCount> shown = m_shownAtEnd.value_or(panelsShown());
     PanelPlaces places;
     for (TPanelFrame* panel : AllPanels()) {
         PanelPlace& place = places[panel->Number() - 1];
-        place.shown = panel->Visible();
+        place.shown = shown[panel->Number() - 1];
         place.place = ScreenPlaceOf(panel->BoundsRect().topLeft(), screens, 0);
     }
     QString problem;

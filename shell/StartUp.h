@@ -1,25 +1,24 @@
 #pragma once
 
-#include "shell/Arrangement.h"
+#include "panels/PanelRing.h"
+#include "shell/LauncherActions.h"
 #include "shell/StartPlan.h"
 
-#include <cstdint>
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QRect;
 class QScreen;
 class QuitSignals;
-class TMenuItem;
 class TStage;
 
-// Panel Four's menu item for a twin-circle mode (0 to 3 the rotations, 4 Off), whose click
-// chooses it as the user's would.
-TMenuItem* TwinCirclesItem(std::uint8_t mode);
-
-// Applies a start plan to the console the Parts have built: the launcher on its screen before
-// it is shown; once the message loop runs, the stage, the panels' layer and places, the panels
-// shown through the launcher's buttons and the menus chosen as a click would; at the end, the
-// places remembered.
+// Applies a start plan to the console as the program builds it: the launcher on its screen
+// before it is shown; once the message loop runs, the stage, the panels' layer and places, the
+// panels shown and the menus chosen through the launcher's actions; at the end, the places
+// remembered.
 class StartUp {
 public:
     explicit StartUp(const StartPlan& plan);
@@ -28,16 +27,13 @@ public:
     StartUp& operator=(const StartUp&) = delete;
 
     // Call once the seven forms exist and before the message loop starts.
-    void Prepare();
+    void Prepare(const LauncherActions& launcher);
     // Call once the message loop has ended.
     void Finish();
 
-    // The screens present, the primary one first.
-    static std::vector<ScreenArea> Screens();
-    // The screen of that name, or null.
-    static QScreen* FindScreen(const QString& name);
-    // The names of the screens present, for a message.
-    static QString ScreenNames();
+    // Told once the stage is up, with the launcher minimised, before the panels are shown:
+    // whatever else stands on the stage is held there.
+    std::function<void(TStage*)> OnStageOpen;
 
 private:
     void apply();
@@ -47,13 +43,18 @@ private:
     void placePanels(const std::vector<int>& shown);
     std::vector<int> panelsToShow() const;
     void placeFromFile(const std::vector<int>& shown, const QRect& area);
+    QRect launcherArea() const;
     void showPanels(const std::vector<int>& shown);
     void chooseMenus();
     void rememberPlaces();
+    static std::array<bool, PanelCount> panelsShown();
 
     StartPlan m_plan;
+    LauncherActions m_launcher;
     std::unique_ptr<QuitSignals> m_quitSignals;
     TStage* m_stage = nullptr;
+    // The panels shown when the program was asked to end, before its windows closed.
+    std::optional<std::array<bool, PanelCount>> m_shownAtEnd;
     // How often a stage looks again whether the launcher is up yet, ten milliseconds apart.
     int m_exposeWaits = 500;
 };

@@ -8,13 +8,13 @@
 
 namespace {
 
-const QString kNotFound = QStringLiteral("NOT FOUND!");
+const QString notFound = QStringLiteral("NOT FOUND!");
 
 bool VersionInfoPending = true;
-QString ProductVersion = kNotFound;
-QString LegalCopyright = kNotFound;
+QString ProductVersion = notFound;
+QString LegalCopyright = notFound;
 QString Comments;
-QString FileVersion = kNotFound;
+QString FileVersion = notFound;
 QString ProgramPathOverride;
 
 // Code page 1252 as the record's table "040904E4" names it: Latin-1 but for 0x80 to 0x9F,
@@ -87,9 +87,9 @@ QString GetLegalCopyright() {
 
 void VersionInfoTesting::reset(const QString& path) {
     VersionInfoPending = true;
-    ProductVersion = kNotFound;
-    LegalCopyright = kNotFound;
+    ProductVersion = notFound;
+    LegalCopyright = notFound;
     Comments.clear();
-    FileVersion = kNotFound;
+    FileVersion = notFound;
     ProgramPathOverride = path;
 }

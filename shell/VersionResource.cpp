@@ -117,20 +117,20 @@ constexpr Bytes buildRecord() {
     return bytes;
 }
 
-constexpr std::size_t kRecordSize = buildRecord().size();
-static_assert(kRecordSize <= 0xffff, "the record's length must fit its 16-bit length field");
+constexpr std::size_t recordSize = buildRecord().size();
+static_assert(recordSize <= 0xffff, "the record's length must fit its 16-bit length field");
 
-constexpr std::array<unsigned char, kRecordSize> recordArray() {
+constexpr std::array<unsigned char, recordSize> recordArray() {
     const Bytes bytes = buildRecord();
-    std::array<unsigned char, kRecordSize> record{};
-    for (std::size_t i = 0; i < kRecordSize; ++i)
+    std::array<unsigned char, recordSize> record{};
+    for (std::size_t i = 0; i < recordSize; ++i)
         record[i] = bytes[i];
     return record;
 }
 
 // Kept by the linker although no code refers to it.
 [[gnu::section(".kelvor_version"), gnu::used, gnu::retain,
-  gnu::aligned(4)]] constexpr std::array<unsigned char, kRecordSize>
+  gnu::aligned(4)]] constexpr std::array<unsigned char, recordSize>
     kelvorVersionRecord = recordArray();
 
 }  // namespace

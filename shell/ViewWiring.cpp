@@ -3,22 +3,23 @@
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Menus.h"
-#include "shell/Main.h"
 #include "shell/QuitSignals.h"
+#include "shell/ScreenChoice.h"
+#include "shell/Stage.h"
 #include "shell/StartUp.h"
+#include "shell/WindowId.h"
 #include "view/ConsoleView.h"
 #include "view/ForeignWindowView.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
 
 // A screen saver shows the circles turning even when no mode is chosen: mirror images.
-constexpr std::uint8_t ScreenSaverCircles = 2;
+constexpr std::uint8_t screenSaverCircles = 2;
 
 }  // namespace
 
@@ -33,21 +34,20 @@ bool ViewWiring::MayUseWayland() const {
 StartPlan ViewWiring::PlanForStartUp() const {
     StartPlan plan = m_plan;
     if (m_plan.view && m_plan.stage) {
-        plan.stage = false;
         plan.show.clear();
         plan.showGiven = true;
     }
     return plan;
 }
 
-std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) {
+std::uint32_t ViewWiring::targetWindow(const StartPlan& plan, QString* problem) {
     if (plan.windowId)
         return *plan.windowId;
     if (!plan.root)
         return 0;
     if (qEnvironmentVariableIsSet("XSCREENSAVER_WINDOW")) {
         const QString named = qEnvironmentVariable("XSCREENSAVER_WINDOW");
-        if (const auto id = ForeignWindowView::ParseWindowId(named))
+        if (const auto id = ParseWindowId(named))
             return *id;
         *problem = QStringLiteral("XSCREENSAVER_WINDOW: '%1' is no X window id").arg(named);
         return 0;
@@ -58,43 +58,64 @@ std::uint32_t ViewWiring::TargetWindow(const StartPlan& plan, QString* problem) 
     return root;
 }
 
-void ViewWiring::Prepare() {
+void ViewWiring::Prepare(StartUp& startUp, const LauncherActions& launcher) {
+    m_launcher = launcher;
     if (!m_plan.view)
         return;
-    // After the Parts' start-up and the start plan's own steps, as a user's first act would be.
-    QTimer::singleShot(0, qApp, [this] { Guard([this] { openView(); }); });
+    // Closed, the view comes back from the launcher: an item of this run's own.
+    m_launcher.addSimulationItem(
+        QStringLiteral("MenuItem_Simulation_ConsoleView"), QStringLiteral("&Console View"),
+        QStringLiteral("Show the whole console in one window"), [this] { showView(); });
+    // After the console's start-up and the start plan's own steps, as a user's first act would
+    // be.
+    if (m_plan.stage)
+        startUp.OnStageOpen = [this](TStage* stage) { openView(stage); };
+    else
+        QTimer::singleShot(0, qApp, [this] { Guard([this] { openView(nullptr); }); });
 }
 
-void ViewWiring::openView() {
+void ViewWiring::openView(TStage* stage) {
+    m_stage = stage;
     m_view = std::make_unique<ConsoleView>(AllPanels());
-    QScreen* screen = m_plan.screen.isEmpty() ? nullptr : StartUp::FindScreen(m_plan.screen);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!m_plan.stage) {
+    QScreen* screen = ChosenScreen(m_plan.screen);
+    if (!m_stage) {
         if (screen)
             m_view->resize(ConsoleView::PreferredSize(screen->availableGeometry().size()));
         m_view->show();
         return;
     }
-    // On a stage the view fills the chosen screen; the launcher goes down as on a stage.
-    MainForm->SetWindowState(TWindowState::wsMinimized);
+    // On a stage the view fills the stage's screen and shares its pointer and keys.
     if (screen) {
         m_view->setScreen(screen);
         m_view->setGeometry(screen->geometry());
     }
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_view.get());
-    QObject::connect(quit, &QShortcut::activated, [] { Guard([] { MainForm->Close(); }); });
     m_view->showFullScreen();
+    m_stage->HoldWindow(m_view->windowHandle());
+}
+
+void ViewWiring::showView() {
+    if (!m_view)
+        return;
+    if (m_stage)
+        m_view->showFullScreen();
+    else
+        m_view->showNormal();
+    m_view->raise();
+    m_view->activateWindow();
 }
 
 void ViewWiring::startShow() {
-    MainForm->MenuItem_Simulation_RandomLightSimulation->Click();
-    TwinCirclesItem(m_plan.circles.value_or(ScreenSaverCircles))->Click();
+    m_launcher.setLights(true);
+    FormPanel4->ModeItem(m_plan.circles.value_or(screenSaverCircles))->Click();
 }
 
-int ViewWiring::RunScreenSaver() {
+int ViewWiring::RunScreenSaver(const LauncherActions& launcher) {
+    m_launcher = launcher;
+    // From the first picture on, a signal ends the run cleanly: the root gets its background
+    // back.
+    m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
     QString problem;
-    const std::uint32_t window = TargetWindow(m_plan, &problem);
+    const std::uint32_t window = targetWindow(m_plan, &problem);
     if (window) {
         m_foreign = std::make_unique<ForeignWindowView>(AllPanels(), window);
         if (!m_foreign->Start(&problem))
@@ -105,7 +126,6 @@ int ViewWiring::RunScreenSaver() {
         return 1;
     }
     m_foreign->OnWindowGone = [] { QCoreApplication::quit(); };
-    m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
     startShow();
     // No launcher: the loop runs with nothing of the program's own on screen.
     QApplication::exec();

@@ -2,15 +2,18 @@
 // remembered places among the screens present, and the screens Qt lists, two of them of
 // different size and scale from the offscreen platform's screen file.
 #include "shell/Arrangement.h"
-#include "shell/StartUp.h"
+#include "shell/ScreenChoice.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
 
+#include <set>
+
 using Places = std::vector<QPoint>;
 Q_DECLARE_METATYPE(Places)
 Q_DECLARE_METATYPE(ScreenPlace)
+Q_DECLARE_METATYPE(std::vector<bool>)
 
 namespace {
 
@@ -37,6 +40,10 @@ private slots:
     void grid();
     void gridOfSixAtEveryCommonSize_data();
     void gridOfSixAtEveryCommonSize();
+    void gridHidesTheLeast_data();
+    void gridHidesTheLeast();
+    void spreadMovedPlaces_data();
+    void spreadMovedPlaces();
     void keepPanelInside_data();
     void keepPanelInside();
     void placeOnScreens_data();
@@ -67,9 +74,9 @@ void TestArrangement::grid_data() {
     QTest::newRow("six at 1280x1024: three rows overlap evenly, the last at the bottom")
         << 6 << QRect(0, 0, 1280, 1024)
         << Places{{34, 0}, {652, 0}, {34, 333}, {652, 333}, {34, 666}, {652, 666}};
-    QTest::newRow("six at 800x600: one column, overlapping")
+    QTest::newRow("six at 800x600: two columns, overlapping")
         << 6 << QRect(0, 0, 800, 600)
-        << Places{{103, 0}, {103, 48}, {103, 96}, {103, 144}, {103, 192}, {103, 240}};
+        << Places{{0, 0}, {206, 0}, {0, 121}, {206, 121}, {0, 242}, {206, 242}};
     QTest::newRow("two on a screen smaller than a panel: its corner")
         << 2 << QRect(0, 0, 500, 300) << Places{{0, 0}, {0, 0}};
 }
@@ -106,6 +113,92 @@ void TestArrangement::gridOfSixAtEveryCommonSize() {
             overlap |= PanelRegion(places[i]).intersects(PanelRegion(places[j]));
     }
     QCOMPARE(overlap, !fits);
+}
+
+// The hidden areas were counted pixel by pixel outside the program: a pixel belongs to a panel
+// when its centre lies inside the trapezoid, and a panel's pixel is hidden when a panel after
+// it has that pixel too. The program's region edges fall a fraction of a pixel apart from
+// those centres on some rows, hence the allowance of one per cent. At 1024x768 the grid of
+// three rows of two hides 214 146; two rows of three would hide 265 900 and one column
+// 489 965.
+void TestArrangement::gridHidesTheLeast_data() {
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("launcher");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("hidden");
+    QTest::addColumn<bool>("launcherClear");
+    QTest::newRow("1024x768: three rows of two")
+        << QRect(0, 0, 1024, 768) << QRect() << 3 << qint64(214146) << true;
+    QTest::newRow("1280x1024: three rows of two")
+        << QRect(0, 0, 1280, 1024) << QRect() << 3 << qint64(21588) << true;
+    QTest::newRow("1920x1080: two rows of three, nothing hidden")
+        << QRect(0, 0, 1920, 1080) << QRect() << 2 << qint64(0) << true;
+    QTest::newRow("1366x768 above a 40-pixel task bar: two rows of three")
+        << QRect(0, 0, 1366, 728) << QRect() << 2 << qint64(81764) << true;
+    QTest::newRow("1920x1080 with the launcher at the top: the grid below it")
+        << QRect(0, 0, 1920, 1080) << QRect(200, 105, 319, 82) << 2 << qint64(0) << true;
+    QTest::newRow("1280x1024 with the launcher: no room to spare for it")
+        << QRect(0, 0, 1280, 1024) << QRect(200, 105, 319, 82) << 3 << qint64(21588) << false;
+}
+
+void TestArrangement::gridHidesTheLeast() {
+    QFETCH(QRect, area);
+    QFETCH(QRect, launcher);
+    QFETCH(int, rows);
+    QFETCH(qint64, hidden);
+    QFETCH(bool, launcherClear);
+    const Places places = GridPlaces(6, area, launcher);
+    QCOMPARE(places.size(), std::size_t(6));
+    std::set<int> tops;
+    for (QPoint place : places) {
+        QVERIFY(inside(area, place));
+        tops.insert(place.y());
+    }
+    QCOMPARE(static_cast<int>(tops.size()), rows);
+    QVERIFY2(std::abs(HiddenPanelArea(places) - hidden) <= hidden / 100,
+             qPrintable(QString::number(HiddenPanelArea(places))));
+    QVERIFY(StripsInSight(places));
+    bool clear = true;
+    for (QPoint place : places)
+        clear &= !PanelRegion(place).intersects(launcher);
+    QCOMPARE(clear, launcherClear);
+}
+
+// Places kept on a smaller screen that landed on each other: the panels that were moved go on
+// to the nearest place that covers the least of the others.
+void TestArrangement::spreadMovedPlaces_data() {
+    QTest::addColumn<Places>("places");
+    QTest::addColumn<std::vector<bool>>("moved");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<qint64>("hiddenAfter");
+    const QRect small(0, 0, 1024, 768);
+    // At most this much stays hidden; a whole panel is 143 368 square pixels.
+    QTest::newRow("two on one place: the moved one goes beside")
+        << Places{{430, 170}, {430, 170}} << std::vector<bool>{false, true} << small
+        << qint64(1000);
+    QTest::newRow("four on two places, as a smaller screen left them")
+        << Places{{430, 170}, {430, 170}, {430, 410}, {430, 410}}
+        << std::vector<bool>{true, true, true, true} << small << qint64(30000);
+    QTest::newRow("a moved panel that covers nothing stays")
+        << Places{{0, 0}, {430, 410}} << std::vector<bool>{false, true} << small << qint64(0);
+    QTest::newRow("unmoved panels stay even on each other")
+        << Places{{10, 10}, {10, 10}} << std::vector<bool>{false, false} << small << qint64(143368);
+}
+
+void TestArrangement::spreadMovedPlaces() {
+    QFETCH(Places, places);
+    QFETCH(std::vector<bool>, moved);
+    QFETCH(QRect, area);
+    QFETCH(qint64, hiddenAfter);
+    const Places spread = SpreadMovedPlaces(places, moved, area);
+    QCOMPARE(spread.size(), places.size());
+    const qint64 after = HiddenPanelArea(spread);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        QVERIFY(inside(area, spread[i]));
+        if (!moved[i] || HiddenPanelArea(places) == 0)
+            QCOMPARE(spread[i], places[i]);
+    }
+    QVERIFY2(after <= hiddenAfter, qPrintable(QString::number(after)));
 }
 
 void TestArrangement::keepPanelInside_data() {
@@ -170,22 +263,26 @@ void TestArrangement::screenPlaceOf() {
 }
 
 void TestArrangement::screensFromThePlatform() {
-    const std::vector<ScreenArea> screens = StartUp::Screens();
+    const std::vector<ScreenArea> screens = Screens();
     QCOMPARE(screens.size(), std::size_t(2));
     QCOMPARE(screens[0].name, QStringLiteral("LEFT"));
     QCOMPARE(screens[0].geometry, QRect(0, 0, 1920, 1080));
     // The second screen doubles its pixels; places are in the desktop's pixels all the same.
     QCOMPARE(screens[1].name, QStringLiteral("RIGHT"));
     QCOMPARE(screens[1].geometry, QRect(1920, 0, 1280, 1024));
-    QCOMPARE(StartUp::FindScreen(QStringLiteral("RIGHT"))->devicePixelRatio(), 2.0);
-    QVERIFY(StartUp::FindScreen(QStringLiteral("RIGHT")));
-    QVERIFY(!StartUp::FindScreen(QStringLiteral("DUMMY0")));
-    QCOMPARE(StartUp::ScreenNames(), QStringLiteral("LEFT, RIGHT"));
+    QCOMPARE(FindScreen(QStringLiteral("RIGHT"))->devicePixelRatio(), 2.0);
+    QVERIFY(FindScreen(QStringLiteral("RIGHT")));
+    QVERIFY(!FindScreen(QStringLiteral("DUMMY0")));
+    QCOMPARE(ScreenNames(), QStringLiteral("LEFT, RIGHT"));
+    // The screen a run uses: the one named, else the primary one.
+    QCOMPARE(ChosenScreen(QStringLiteral("RIGHT"))->name(), QStringLiteral("RIGHT"));
+    QCOMPARE(ChosenScreen(QString()), QGuiApplication::primaryScreen());
+    QCOMPARE(ChosenScreen(QStringLiteral("DUMMY0")), QGuiApplication::primaryScreen());
 }
 
 // A remembered place and a grid on the scaled screen land where the smaller screen holds them.
 void TestArrangement::gridOnTheScaledScreen() {
-    const std::vector<ScreenArea> screens = StartUp::Screens();
+    const std::vector<ScreenArea> screens = Screens();
     const ScreenArea& right = screens[1];
     const Places places = GridPlaces(6, right.available);
     for (QPoint place : places)

@@ -69,26 +69,37 @@ void TestDisplayProbe::problem_data() {
     QTest::addColumn<QByteArray>("display");   // null: not set; "N" stands for the number
     QTest::addColumn<Server>("server");
     QTest::addColumn<QString>("expected");
+    // Qt's -display option, empty when not given; "M" stands for another number nobody serves.
+    QTest::addColumn<QByteArray>("chosen");
 
     const QString noDisplay =
         QStringLiteral("no display to show the console on (DISPLAY is not set)");
     QTest::newRow("another platform is left to Qt")
-        << QByteArray("offscreen") << QByteArray() << Server::None << QString();
+        << QByteArray("offscreen") << QByteArray() << Server::None << QString() << QByteArray();
     QTest::newRow("xcb without DISPLAY")
-        << QByteArray("xcb") << QByteArray() << Server::None << noDisplay;
+        << QByteArray("xcb") << QByteArray() << Server::None << noDisplay << QByteArray();
     QTest::newRow("no platform chosen, empty DISPLAY")
-        << QByteArray() << QByteArray("") << Server::None << noDisplay;
+        << QByteArray() << QByteArray("") << Server::None << noDisplay << QByteArray();
     QTest::newRow("empty platform counts as none chosen")
-        << QByteArray("") << QByteArray() << Server::None << noDisplay;
+        << QByteArray("") << QByteArray() << Server::None << noDisplay << QByteArray();
     QTest::newRow("a remote display is left to Qt")
-        << QByteArray() << QByteArray("somehost:0") << Server::None << QString();
+        << QByteArray() << QByteArray("somehost:0") << Server::None << QString() << QByteArray();
     QTest::newRow("a local display nobody serves")
         << QByteArray("xcb") << QByteArray(":N") << Server::None
-        << QStringLiteral("cannot open the display :N");
+        << QStringLiteral("cannot open the display :N") << QByteArray();
     QTest::newRow("a served local display")
-        << QByteArray() << QByteArray(":N") << Server::Listening << QString();
+        << QByteArray() << QByteArray(":N") << Server::Listening << QString() << QByteArray();
     QTest::newRow("a served local display with a screen number")
-        << QByteArray("xcb") << QByteArray(":N.0") << Server::Listening << QString();
+        << QByteArray("xcb") << QByteArray(":N.0") << Server::Listening << QString()
+        << QByteArray();
+    QTest::newRow("-display of a local display nobody serves, DISPLAY served")
+        << QByteArray() << QByteArray(":N") << Server::Listening
+        << QStringLiteral("cannot open the display :M (-display)") << QByteArray(":M");
+    QTest::newRow("-display of a served local display, no DISPLAY")
+        << QByteArray() << QByteArray() << Server::Listening << QString() << QByteArray(":N");
+    QTest::newRow("-display of a remote display is left to Qt")
+        << QByteArray("xcb") << QByteArray() << Server::None << QString()
+        << QByteArray("somehost:0");
 }
 
 void TestDisplayProbe::problem() {
@@ -96,8 +107,12 @@ void TestDisplayProbe::problem() {
     QFETCH(QByteArray, display);
     QFETCH(Server, server);
     QFETCH(QString, expected);
+    QFETCH(QByteArray, chosen);
     const QByteArray number = QByteArray::number(freeDisplayNumber());
     display.replace('N', number);
+    const QByteArray other = QByteArray::number(freeDisplayNumber() + 1);
+    chosen.replace('N', number).replace('M', other);
+    expected.replace(QLatin1Char('M'), QString::fromLatin1(other));
     expected.replace(QLatin1Char('N'), QString::fromLatin1(number));
     FileDescriptor listener;
     if (server == Server::Listening) {
@@ -107,7 +122,7 @@ void TestDisplayProbe::problem() {
     platform.isNull() ? qunsetenv("QT_QPA_PLATFORM") : qputenv("QT_QPA_PLATFORM", platform);
     display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
 
-    QCOMPARE(QString::fromStdString(DisplayProblem()), expected);
+    QCOMPARE(QString::fromStdString(DisplayProblem(chosen.toStdString())), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDisplayProbe)

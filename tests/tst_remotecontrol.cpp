@@ -7,6 +7,7 @@
 #include "controls/SmallSwitch.h"
 #include "controls/Yellow.h"
 #include "panels/Panels.h"
+#include "platform/BitBtn.h"
 #include "platform/Menus.h"
 #include "platform/Timer.h"
 #include "remote/OscPacket.h"
@@ -16,8 +17,11 @@
 #include "tests/support/PanelProgram.h"
 
 #include <QDateTime>
+
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
+#include <limits>
 
 using namespace OscBytes;
 
@@ -106,13 +110,17 @@ private slots:
     void knobStopsDriveTheirLampsOnAHiddenPanel();
     void circlesFollowTheMenu();
     void panelsShowAndHideAsTheButtonsDo();
-    void badInputChangesNothingAndIsReportedOncePerKind();
+    void badInputChangesNothingAndIsReportedOncePerKindAndAddress();
     void floodAppliesTheLastValueOncePerFrame();
     void laterMessagesOverrideEarlierOnesInArrivalOrder();
     void bundleWaitsForItsTimeTag();
+    void bundleRefusedWholeWhenTheSendersShareIsFull();
     void everyChangeIsToldWhateverItsCause();
     void randomLightTickIsOneBundle();
     void stateIsAnsweredToTheSender();
+    void failedRepliesAreNamedAndTheConsoleGoesOn();
+    void heavyPacketsLeaveTheWindowItsTurns();
+    void followerTakesTheLeadersValuesOnly();
     void listeningFailsWithOneLine_data();
     void listeningFailsWithOneLine();
 
@@ -127,12 +135,15 @@ private:
     QStringList m_lines;
     RemoteControl* m_remote = nullptr;
     std::unique_ptr<RemoteControl> m_owned;
+    // The console's clock for timed bundles, moved by the cases.
+    std::int64_t m_now = 0;
 };
 
 void TestRemoteControl::init() {
     m_program = std::make_unique<PanelProgram>();
     m_launcher = {};
     m_lines.clear();
+    m_now = QDateTime::currentMSecsSinceEpoch();
     m_owned = start();
     m_remote = m_owned.get();
 }
@@ -146,7 +157,8 @@ std::unique_ptr<RemoteControl> TestRemoteControl::start(const std::vector<Remote
     RemoteOptions options;
     options.replies = replies;
     ProblemLog log([this](const std::string& line) { m_lines << QString::fromStdString(line); });
-    return std::make_unique<RemoteControl>(options, AllPanels(), m_launcher.hooks(), log);
+    return std::make_unique<RemoteControl>(options, AllPanels(), m_launcher.hooks(), log,
+                                           [this] { return m_now; });
 }
 
 void TestRemoteControl::send(const QByteArray& packet) {
@@ -256,15 +268,15 @@ void TestRemoteControl::panelsShowAndHideAsTheButtonsDo() {
     QTRY_VERIFY(m_launcher.lights && m_launcher.hum);
 }
 
-void TestRemoteControl::badInputChangesNothingAndIsReportedOncePerKind() {
+void TestRemoteControl::badInputChangesNothingAndIsReportedOncePerKindAndAddress() {
     const QList<QByteArray> bad{
         QByteArray("garbage!"),
         intMessage("/kelvor/panel/0/show", 1),
         intMessage("/kelvor/panel/7/YellowLight1", 1),
         intMessage("/kelvor/panel/1/NoSuchLamp", 1),
         intMessage("/kelvor/nothing", 1),
-        floatMessage("/kelvor/panel/1/YellowLight1", 1),
-        intMessage("/kelvor/panel/1/YellowLight1", 2),
+        message("/kelvor/panel/1/YellowLight1", ",b", int32(0)),
+        floatMessage("/kelvor/panel/1/YellowLight1", std::numeric_limits<float>::quiet_NaN()),
         bundle(OscImmediately, {intMessage("/kelvor/panel/1/YellowLight2", 1),
                                 intMessage("/kelvor/panel/2/Lever1", 8)}),
     };
@@ -278,9 +290,10 @@ void TestRemoteControl::badInputChangesNothingAndIsReportedOncePerKind() {
             QCOMPARE(lamp->LightSwitch(), bulbOff);
     }
     QCOMPARE(control<TLever>(2, "Lever1")->Angle(), la180);
-    // Six kinds of problem: malformed, no such panel, no such control, unknown address,
-    // wrong arguments, out of range; each once however often it came.
-    QCOMPARE(m_lines.size(), 6);
+    // Each kind of problem for each address once, however often it came: malformed, no such
+    // panel (0 and 7), no such control, unknown address, wrong arguments, out of range (the
+    // lamp and the lever).
+    QCOMPARE(m_lines.size(), 8);
     QVERIFY(m_program->errors().isEmpty());
 }
 
@@ -318,18 +331,54 @@ void TestRemoteControl::laterMessagesOverrideEarlierOnesInArrivalOrder() {
 void TestRemoteControl::bundleWaitsForItsTimeTag() {
     auto* later = control<TYellowLight>(1, "YellowLight4");
     auto* past = control<TYellowLight>(1, "YellowLight5");
-    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    send(bundle(timeTag(now + 1500), {intMessage("/kelvor/panel/1/YellowLight4", 1)}));
-    send(bundle(timeTag(now - 60000), {intMessage("/kelvor/panel/1/YellowLight5", 1)}));
+    const std::int64_t start = m_now;
+    send(bundle(timeTag(start + 1500), {intMessage("/kelvor/panel/1/YellowLight4", 1)}));
+    send(bundle(timeTag(start - 60000), {intMessage("/kelvor/panel/1/YellowLight5", 1)}));
     sync();
     QCOMPARE(past->LightSwitch(), bulbOn);
     QCOMPARE(later->LightSwitch(), bulbOff);
-    QTRY_COMPARE_WITH_TIMEOUT(later->LightSwitch(), bulbOn, 5000);
+    // A millisecond early it still waits; at its time it is applied.
+    m_now = start + 1499;
+    m_remote->runDue();
+    sync();
+    QCOMPARE(later->LightSwitch(), bulbOff);
+    m_now = start + 1500;
+    m_remote->runDue();
+    QTRY_COMPARE(later->LightSwitch(), bulbOn);
     // More than a day ahead is a clock gone wrong: refused.
-    send(bundle(timeTag(now + 2LL * 24 * 3600 * 1000),
+    send(bundle(timeTag(m_now + 2LL * 24 * 3600 * 1000),
                 {intMessage("/kelvor/panel/1/YellowLight4", 0)}));
     QCOMPARE(m_lines.size(), 1);
     QVERIFY(m_lines.front().contains(QStringLiteral("out of range")));
+}
+
+void TestRemoteControl::bundleRefusedWholeWhenTheSendersShareIsFull() {
+    auto* lamp = control<TYellowLight>(1, "YellowLight4");
+    auto* lever = control<TLever>(2, "Lever1");
+    auto* othersLamp = control<TYellowLight>(4, "YellowLight6");
+    const QByteArray later = intMessage("/kelvor/panel/1/YellowLight5", 1);
+    // A quarter of the 1024 bundles the console keeps waiting: this sender's share.
+    for (int i = 0; i < 256; ++i)
+        send(bundle(timeTag(m_now + 3600 * 1000), {later}));
+    QVERIFY(m_lines.isEmpty());
+    // An immediate lamp with a nested timed lever: neither, as the lever has no room.
+    send(bundle(OscImmediately,
+                {intMessage("/kelvor/panel/1/YellowLight4", 1),
+                 bundle(timeTag(m_now + 1000), {intMessage("/kelvor/panel/2/Lever1", 3)})}));
+    // Another address still has its share.
+    m_remote->receive(
+        bundle(timeTag(m_now + 1000), {intMessage("/kelvor/panel/4/YellowLight6", 1)}),
+        QHostAddress(QStringLiteral("127.0.0.2")), 9);
+    sync();
+    m_now += 1000;
+    m_remote->runDue();
+    QTRY_COMPARE(othersLamp->LightSwitch(), bulbOn);
+    QCOMPARE(lamp->LightSwitch(), bulbOff);
+    QCOMPARE(lever->Angle(), la180);
+    QCOMPARE(m_lines.size(), 1);
+    QVERIFY2(m_lines.front().contains(QStringLiteral("more waiting than the console keeps")) &&
+                 m_lines.front().contains(QStringLiteral("from 127.0.0.1")),
+             qPrintable(m_lines.front()));
 }
 
 void TestRemoteControl::everyChangeIsToldWhateverItsCause() {
@@ -359,6 +408,10 @@ void TestRemoteControl::everyChangeIsToldWhateverItsCause() {
     m_program->release(six, {247, 200});
     QTRY_VERIFY(catcher.all().contains("/kelvor/panel/6/SmallKnob_FarLeft 1"));
     QVERIFY(catcher.all().contains("/kelvor/panel/6/YellowLight_TopLeft 0"));
+    catcher.clear();
+    // The panel hidden by its strip's Exit button.
+    six->BitBtn_ExitClick(six->BitBtn_Exit);
+    QTRY_COMPARE(catcher.all(), QStringList({"/kelvor/panel/6/show 0"}));
     catcher.clear();
     // The twin circles' direction chosen from the menu, and the launcher's lights.
     FormPanel4->MenuItem_Popup_Clockwise_Clockwise->Click();
@@ -392,6 +445,8 @@ void TestRemoteControl::randomLightTickIsOneBundle() {
 void TestRemoteControl::stateIsAnsweredToTheSender() {
     ReplyCatcher asker;
     send(intMessage("/kelvor/panel/2/Lever2", 5));
+    // The last angle there is, and one sent as a float.
+    send(floatMessage("/kelvor/panel/2/Lever1", 7));
     m_remote->receive(message("/kelvor/state"), QHostAddress::LocalHost, asker.port());
     QTRY_COMPARE(asker.packets().size(), 1);
     const QStringList state = asker.packets().front();
@@ -400,9 +455,107 @@ void TestRemoteControl::stateIsAnsweredToTheSender() {
     QCOMPARE(state.size() - 1, 3 + 6 + 29 + 9 + 1 + 19);
     for (const char* line :
          {"/kelvor/circles off", "/kelvor/lights 0", "/kelvor/panel/4/show 0",
-          "/kelvor/panel/2/Lever2 5", "/kelvor/panel/3/Lever3 2",
+          "/kelvor/panel/2/Lever2 5", "/kelvor/panel/2/Lever1 7", "/kelvor/panel/3/Lever3 2",
           "/kelvor/panel/6/LargeKnob_Middle 0", "/kelvor/panel/3/SmallSwitch1 0"})
         QVERIFY2(state.contains(QString::fromLatin1(line)), line);
+}
+
+void TestRemoteControl::failedRepliesAreNamedAndTheConsoleGoesOn() {
+    // Port 0 takes no datagram: every reply to it fails.
+    ReplyCatcher catcher;
+    m_owned = start({{QHostAddress(QHostAddress::LocalHost), 0},
+                     {QHostAddress(QHostAddress::LocalHost), catcher.port()}});
+    m_remote = m_owned.get();
+    for (int value : {1, 0, 1})
+        send(intMessage("/kelvor/panel/1/YellowLight1", value));
+    send(intMessage("/kelvor/panel/2/Lever1", 3));
+    sync();
+    QTRY_VERIFY(catcher.all().contains("/kelvor/panel/2/Lever1 3"));
+    QCOMPARE(m_lines.size(), 1);
+    QVERIFY2(m_lines.front().contains(QStringLiteral("reply not sent: to 127.0.0.1 port 0")),
+             qPrintable(m_lines.front()));
+    QVERIFY(m_program->errors().isEmpty());
+}
+
+// Datagrams of thousands of messages each: between two of them the window's own events run,
+// however many wait.
+void TestRemoteControl::heavyPacketsLeaveTheWindowItsTurns() {
+    RemoteOptions options;
+    options.listen = true;
+    RemoteControl remote(options, AllPanels(), m_launcher.hooks(),
+                         ProblemLog([](const std::string&) {}));
+    QString error;
+    QVERIFY2(remote.open(&error), qPrintable(error));
+    QList<QByteArray> lamps;
+    for (int i = 0; i < 2000; ++i)
+        lamps << intMessage("/kelvor/lamps", i % 2);
+    const QByteArray heavy = bundle(OscImmediately, lamps);
+    QVERIFY(heavy.size() > 50000);
+    QUdpSocket sender;
+    constexpr int Sent = 4;
+    for (int i = 0; i < Sent; ++i)
+        QCOMPARE(sender.writeDatagram(heavy, QHostAddress::LocalHost, remote.port()), heavy.size());
+    // What the window saw taken at each of its turns.
+    QSet<std::uint64_t> seen;
+    QTimer turns;
+    turns.setInterval(0);
+    connect(&turns, &QTimer::timeout, this, [&] { seen << remote.packetsTaken(); });
+    turns.start();
+    QTRY_COMPARE(remote.packetsTaken(), std::uint64_t(Sent));
+    turns.stop();
+    bool between = false;
+    for (std::uint64_t taken : seen)
+        between = between || (taken > 0 && taken < Sent);
+    QVERIFY2(between, "every datagram was read in one turn of the event loop");
+}
+
+// A leader played by a socket of the case's own: the follower asks it for its changes, and of
+// what it sends takes the controls and circles as they are, lamps last, and the light show on
+// the check mark only.
+void TestRemoteControl::followerTakesTheLeadersValuesOnly() {
+    QUdpSocket leader;
+    QVERIFY(leader.bind(QHostAddress::LocalHost, 0));
+    std::optional<bool> marked;
+    FakeLauncher launcher;
+    LauncherHooks hooks = launcher.hooks();
+    hooks.markLights = [&](bool on) { marked = on; };
+    RemoteOptions options;
+    options.follow = RemoteAddress{QHostAddress(QHostAddress::LocalHost), leader.localPort()};
+    RemoteControl remote(options, AllPanels(), hooks, ProblemLog([](const std::string&) {}));
+    QString error;
+    QVERIFY(remote.open(&error));
+    QVERIFY(remote.following());
+    QVERIFY(leader.waitForReadyRead(5000));
+    const QNetworkDatagram request = leader.receiveDatagram();
+    QCOMPARE(request.data(), message("/kelvor/follow"));
+    auto* lamp = control<TYellowLight>(6, "YellowLight_TopLeft");
+    auto* knob = control<TKnob>(6, "SmallKnob_FarLeft");
+    // The knob at its bottom stop after its lamp, lit: the stop must not darken the lamp.
+    leader.writeDatagram(
+        bundle(OscImmediately, {intMessage("/kelvor/lights", 1), intMessage("/kelvor/hum", 1),
+                                intMessage("/kelvor/panel/6/show", 1),
+                                intMessage("/kelvor/panel/6/YellowLight_TopLeft", 1),
+                                floatMessage("/kelvor/panel/6/SmallKnob_FarLeft", 1),
+                                stringMessage("/kelvor/circles", "cw,cw")}),
+        request.senderAddress(), request.senderPort());
+    QTRY_COMPARE(knob->Top(), 105 + 49);
+    QCOMPARE(lamp->LightSwitch(), bulbOn);
+    QVERIFY(FormPanel4->MenuItem_Popup_Clockwise_Clockwise->Checked());
+    QCOMPARE(marked, std::optional<bool>(true));
+    QVERIFY(!launcher.lights && !launcher.hum);
+    QVERIFY(!PanelByNumber(6)->Visible());
+    // Only the leader is heard on that socket.
+    QUdpSocket stranger;
+    stranger.writeDatagram(intMessage("/kelvor/panel/6/YellowLight_TopLeft", 0),
+                           request.senderAddress(), request.senderPort());
+    leader.writeDatagram(intMessage("/kelvor/panel/6/Lever_Left", 3), request.senderAddress(),
+                         request.senderPort());
+    QTRY_COMPARE(control<TLever>(6, "Lever_Left")->Angle(), la135);
+    QCOMPARE(lamp->LightSwitch(), bulbOn);
+    // Asking the leader to stop its light show.
+    remote.askLeaderLights(false);
+    QVERIFY(leader.waitForReadyRead(5000));
+    QCOMPARE(leader.receiveDatagram().data(), intMessage("/kelvor/lights", 0));
 }
 
 void TestRemoteControl::listeningFailsWithOneLine_data() {

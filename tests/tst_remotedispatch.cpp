@@ -1,10 +1,14 @@
 // What a packet from outside asks of the console, checked whole before anything changes: the
 // bundle frame, the addresses and patterns, the argument types and ranges; the knob's travel as
 // a number; the latest value per control; the rate-limited problem lines.
+#include "panels/Pan4.h"
+#include "remote/AnswerBudget.h"
+#include "remote/ChangeSchedule.h"
 #include "remote/KnobTravel.h"
-#include "remote/OscDispatch.h"
+#include "remote/OscTranslate.h"
 #include "remote/PendingChanges.h"
 #include "remote/ProblemLog.h"
+#include "remote/StateRequests.h"
 #include "tests/support/OscBytes.h"
 
 #include <QtTest>
@@ -16,32 +20,47 @@ using namespace OscBytes;
 
 namespace {
 
-// A few controls of each kind, under the names the panels give them.
-OscAddressSpace consoleSpace() {
-    OscAddressSpace space;
-    space.addControl(1, "YellowLight1", OscTargetKind::Lamp);
-    space.addControl(3, "YellowLight4", OscTargetKind::Lamp);
-    space.addControl(3, "SmallSwitch1", OscTargetKind::Switch);
-    space.addControl(6, "YellowLight_TopLeft", OscTargetKind::Lamp);
-    space.addControl(6, "Lever_Left", OscTargetKind::Lever);
-    space.addControl(6, "SmallKnob_FarLeft", OscTargetKind::Knob);
-    return space;
-}
+// The console's fixed targets and a few controls of each kind, under the names the panels give
+// them, as OSC addresses.
+struct ConsoleAddresses {
+    TargetTable table;
+    std::unique_ptr<OscAddresses> addresses;
 
-// A dispatch as text: groups "at TIME: address=value, ...", separated by " | "; or the fault.
-QString describe(const OscAddressSpace& space, const OscDispatch& dispatch) {
-    if (dispatch.fault)
+    ConsoleAddresses() {
+        auto circlesModes = [](std::string_view name) -> std::optional<int> {
+            const std::optional<std::uint8_t> mode = TwinCirclesModeFromName(name);
+            return mode ? std::optional<int>(*mode) : std::nullopt;
+        };
+        for (RemoteTarget target : ConsoleFixedTargets(PanelCount, circlesModes))
+            table.add(std::move(target));
+        add(1, "YellowLight1", TargetKind::Lamp);
+        add(3, "YellowLight4", TargetKind::Lamp);
+        add(3, "SmallSwitch1", TargetKind::Switch);
+        add(6, "YellowLight_TopLeft", TargetKind::Lamp);
+        add(6, "Lever_Left", TargetKind::Lever);
+        add(6, "SmallKnob_FarLeft", TargetKind::Knob);
+        addresses = std::make_unique<OscAddresses>(table);
+    }
+    void add(int panel, const char* name, TargetKind kind) {
+        table.add({.name = PanelTargetName(panel, name), .kind = kind, .panel = panel});
+    }
+    OscRequests translate(const QByteArray& packet) const {
+        return TranslateOscPacket(*addresses, packet.constData(), packet.size());
+    }
+};
+
+// Translated requests as text: groups "at TIME: address=value, ...", separated by " | "; or
+// the fault.
+QString describe(const ConsoleAddresses& console, const OscRequests& requests) {
+    if (requests.fault)
         return QStringLiteral("fault: ") +
-               QString::fromLatin1(OscProblemText(dispatch.fault->problem));
+               QString::fromLatin1(RemoteProblemText(requests.fault->problem));
     QStringList groups;
-    for (const OscTimedChanges& group : dispatch.groups) {
+    for (const OscTimedChanges& group : requests.groups) {
         QStringList changes;
-        for (const OscChange& change : group.changes) {
-            const OscTarget& target = space.target(change.target);
-            QString text = QString::fromStdString(target.address);
-            if (target.kind == OscTargetKind::Knob)
-                text += QStringLiteral("=%1").arg(change.position);
-            else if (target.kind != OscTargetKind::State)
+        for (const TargetChange& change : group.changes) {
+            QString text = QString::fromStdString(console.addresses->address(change.target));
+            if (console.table.target(change.target).kind != TargetKind::State)
                 text += QStringLiteral("=%1").arg(change.value);
             changes << text;
         }
@@ -64,6 +83,8 @@ class TestRemoteDispatch : public QObject {
 private slots:
     void dispatch_data();
     void dispatch();
+    void valueRule_data();
+    void valueRule();
     void bundles_data();
     void bundles();
     void addressAndPatternFaults_data();
@@ -75,7 +96,14 @@ private slots:
     void knobPositionRoundTripsEveryPlace();
     void pendingKeepsLatestInOrderOfLastArrival();
     void pendingStaysOneEntryPerKeyUnderAFlood();
-    void problemLinesAtMostOncePerSecondPerKind();
+    void scheduleTakesAPacketWholeOrNotAtAll();
+    void scheduleBoundedInBytesWithASharePerSender();
+    void scheduleKeepsTheLastChangeOfEachTarget();
+    void stateRequestsOnePerSenderApartFromChanges();
+    void answerBudget_data();
+    void answerBudget();
+    void problemLinesAtMostOncePerSecondPerKindAndAddress();
+    void problemLinesCappedInAllWhateverTheAddress();
     void problemDetailIsOneHarmlessLine();
 };
 
@@ -89,9 +117,6 @@ void TestRemoteDispatch::dispatch_data() {
 
     QTest::newRow("lamp on") << intMessage(lamp6, 1) << "now: " + QString(lamp6) + "=1";
     QTest::newRow("lamp off") << intMessage(lamp6, 0) << "now: " + QString(lamp6) + "=0";
-    QTest::newRow("lamp 2") << intMessage(lamp6, 2) << range;
-    QTest::newRow("lamp -1") << intMessage(lamp6, -1) << range;
-    QTest::newRow("lamp given a float") << floatMessage(lamp6, 1) << wrong;
     QTest::newRow("lamp without argument") << message(lamp6) << wrong;
     QTest::newRow("lamp with two arguments") << message(lamp6, ",ii", int32(1) + int32(1)) << wrong;
     QTest::newRow("lever la315") << intMessage(lever6, 7) << "now: " + QString(lever6) + "=7";
@@ -108,7 +133,6 @@ void TestRemoteDispatch::dispatch_data() {
         << floatMessage(knob6, std::numeric_limits<float>::quiet_NaN()) << range;
     QTest::newRow("knob infinite")
         << floatMessage(knob6, std::numeric_limits<float>::infinity()) << range;
-    QTest::newRow("knob given an int") << intMessage(knob6, 1) << wrong;
     QTest::newRow("show a panel") << intMessage("/kelvor/panel/3/show", 1)
                                   << "now: /kelvor/panel/3/show=1";
     QTest::newRow("panel 0") << intMessage("/kelvor/panel/0/show", 1) << noPanel;
@@ -149,9 +173,94 @@ void TestRemoteDispatch::dispatch_data() {
 void TestRemoteDispatch::dispatch() {
     QFETCH(QByteArray, packet);
     QFETCH(QString, expected);
-    const OscAddressSpace space = consoleSpace();
-    QCOMPARE(describe(space, DispatchOscPacket(space, packet.constData(), packet.size())),
-             expected);
+    const ConsoleAddresses console;
+    QCOMPARE(describe(console, console.translate(packet)), expected);
+}
+
+void TestRemoteDispatch::valueRule_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QString>("expected");
+    const QString wrong = QStringLiteral("fault: wrong argument types or count");
+    const QString range = QStringLiteral("fault: value out of range");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    auto to = [](const QByteArray& address, const QString& value) {
+        return "now: " + QString(address) + "=" + value;
+    };
+    const QByteArray onOffTargets[] = {lamp6, "/kelvor/panel/3/SmallSwitch1",
+                                       "/kelvor/panel/2/show", "/kelvor/lights", "/kelvor/hum"};
+    for (const QByteArray& target : onOffTargets) {
+        auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow((target + ": " + name).constData());
+        };
+        row("i 0 off") << intMessage(target, 0) << to(target, "0");
+        row("i 2 on") << intMessage(target, 2) << to(target, "1");
+        row("i -1 on") << intMessage(target, -1) << to(target, "1");
+        row("h 0 off") << message(target, ",h", int64(0)) << to(target, "0");
+        row("h 2^40 on") << message(target, ",h", int64(1LL << 40)) << to(target, "1");
+        row("f 1.0 on") << floatMessage(target, 1) << to(target, "1");
+        row("f 0.5 on") << floatMessage(target, 0.5f) << to(target, "1");
+        row("f 0.49 off") << floatMessage(target, 0.49f) << to(target, "0");
+        row("f -3 off") << floatMessage(target, -3) << to(target, "0");
+        row("f NaN refused") << floatMessage(target, float(nan)) << range;
+        row("f infinity refused") << floatMessage(target, float(infinity)) << range;
+        row("d 1.0 on") << message(target, ",d", float64(1)) << to(target, "1");
+        row("d 0.25 off") << message(target, ",d", float64(0.25)) << to(target, "0");
+        row("d NaN refused") << message(target, ",d", float64(nan)) << range;
+        row("T on") << message(target, ",T") << to(target, "1");
+        row("F off") << message(target, ",F") << to(target, "0");
+        row("s on") << stringMessage(target, "on") << to(target, "1");
+        row("s OFF") << stringMessage(target, "OFF") << to(target, "0");
+        row("s True") << stringMessage(target, "True") << to(target, "1");
+        row("s 0") << stringMessage(target, "0") << to(target, "0");
+        row("S false") << message(target, ",S", string("false")) << to(target, "0");
+        row("s maybe refused") << stringMessage(target, "maybe") << range;
+        row("s empty refused") << stringMessage(target, "") << range;
+        row("blob refused") << message(target, ",b", int32(0)) << wrong;
+        row("T T refused") << message(target, ",TT") << wrong;
+    }
+    QTest::newRow("lamps: f 0.0 every lamp off")
+        << floatMessage("/kelvor/lamps", 0)
+        << "now: /kelvor/panel/1/YellowLight1=0, /kelvor/panel/3/YellowLight4=0, " +
+               QString(lamp6) + "=0";
+
+    QTest::newRow("lever: i 7") << intMessage(lever6, 7) << to(lever6, "7");
+    QTest::newRow("lever: h 2") << message(lever6, ",h", int64(2)) << to(lever6, "2");
+    QTest::newRow("lever: f 3.0") << floatMessage(lever6, 3) << to(lever6, "3");
+    QTest::newRow("lever: d 7.0") << message(lever6, ",d", float64(7)) << to(lever6, "7");
+    QTest::newRow("lever: f 0.0") << floatMessage(lever6, 0) << to(lever6, "0");
+    QTest::newRow("lever: f 2.5 is no angle") << floatMessage(lever6, 2.5f) << range;
+    QTest::newRow("lever: f 7.0001") << message(lever6, ",d", float64(7.0001)) << range;
+    QTest::newRow("lever: f -1") << floatMessage(lever6, -1) << range;
+    QTest::newRow("lever: h 2^32+3") << message(lever6, ",h", int64((1LL << 32) + 3)) << range;
+    QTest::newRow("lever: f NaN") << floatMessage(lever6, float(nan)) << range;
+    QTest::newRow("lever: T") << message(lever6, ",T") << wrong;
+    QTest::newRow("lever: s 3") << stringMessage(lever6, "3") << wrong;
+
+    QTest::newRow("knob: d 0.25") << message(knob6, ",d", float64(0.25)) << to(knob6, "0.25");
+    QTest::newRow("knob: i 1") << intMessage(knob6, 1) << to(knob6, "1");
+    QTest::newRow("knob: i 0") << intMessage(knob6, 0) << to(knob6, "0");
+    QTest::newRow("knob: h 1") << message(knob6, ",h", int64(1)) << to(knob6, "1");
+    QTest::newRow("knob: i 2") << intMessage(knob6, 2) << range;
+    QTest::newRow("knob: d infinity") << message(knob6, ",d", float64(infinity)) << range;
+    QTest::newRow("knob: d NaN") << message(knob6, ",d", float64(nan)) << range;
+    QTest::newRow("knob: T") << message(knob6, ",T") << wrong;
+    QTest::newRow("knob: s 0.5") << stringMessage(knob6, "0.5") << wrong;
+
+    QTest::newRow("circles: s CW,CCW")
+        << stringMessage("/kelvor/circles", "CW,CCW") << "now: /kelvor/circles=2";
+    QTest::newRow("circles: S Ccw,Cw")
+        << message("/kelvor/circles", ",S", string("Ccw,Cw")) << "now: /kelvor/circles=3";
+    QTest::newRow("circles: S off")
+        << message("/kelvor/circles", ",S", string("off")) << "now: /kelvor/circles=4";
+    QTest::newRow("circles: s cw, ccw with a space")
+        << stringMessage("/kelvor/circles", "cw, ccw") << range;
+    QTest::newRow("circles: f 0") << floatMessage("/kelvor/circles", 0) << wrong;
+    QTest::newRow("state: T") << message("/kelvor/state", ",T") << wrong;
+}
+
+void TestRemoteDispatch::valueRule() {
+    dispatch();
 }
 
 void TestRemoteDispatch::bundles_data() {
@@ -204,9 +313,8 @@ void TestRemoteDispatch::bundles_data() {
 void TestRemoteDispatch::bundles() {
     QFETCH(QByteArray, packet);
     QFETCH(QString, expected);
-    const OscAddressSpace space = consoleSpace();
-    QCOMPARE(describe(space, DispatchOscPacket(space, packet.constData(), packet.size())),
-             expected);
+    const ConsoleAddresses console;
+    QCOMPARE(describe(console, console.translate(packet)), expected);
 }
 
 void TestRemoteDispatch::addressAndPatternFaults_data() {
@@ -225,11 +333,32 @@ void TestRemoteDispatch::addressAndPatternFaults_data() {
     QTest::newRow("a pattern naming nothing on a panel")
         << intMessage("/kelvor/panel/*/Nothing*", 1) << "fault: no such control";
     QTest::newRow("controls that take other values refuse all")
-        << intMessage("/kelvor/panel/6/*", 1) << "fault: wrong argument types or count";
+        << stringMessage("/kelvor/panel/6/*", "on") << "fault: wrong argument types or count";
+    // A brace list padded to the limit of 256 characters, and one character past it.
+    const QByteArray braces = "/kelvor/panel/6/{,YellowLight_TopLeft}";
+    const QByteArray longest =
+        "/kelvor/panel/6/{" + QByteArray(256 - braces.size(), 'x') + ",YellowLight_TopLeft}";
+    QTest::newRow("pattern of 256 characters")
+        << intMessage(longest, 1) << "now: " + QString(lamp6) + "=1";
+    QTest::newRow("pattern of 257 characters")
+        << intMessage("/kelvor/panel/6/{x" + longest.mid(17), 1) << "fault: unknown address";
     QTest::newRow("too many stars")
         << intMessage("/kelvor/panel/6/*a*a*a*a*a*a*a*a*a*", 1) << "fault: unknown address";
-    QTest::newRow("unclosed bracket names nothing")
-        << intMessage("/kelvor/panel/6/[Yellow", 1) << "fault: no such control";
+    const QString malformed = QStringLiteral("fault: malformed packet");
+    QTest::newRow("bracket left open") << intMessage("/kelvor/panel/6/[Yellow", 1) << malformed;
+    QTest::newRow("part ending in [!")
+        << intMessage("/kelvor/panel/6/YellowLight_TopLe[!", 1) << malformed;
+    QTest::newRow("[! alone") << intMessage("/kelvor/panel/6/[!", 1) << malformed;
+    QTest::newRow("brace left open")
+        << intMessage("/kelvor/panel/6/{YellowLight_TopLeft", 1) << malformed;
+    QTest::newRow("bracket closed only in the next part")
+        << intMessage("/kelvor/panel/[6/]show", 1) << malformed;
+    QTest::newRow("brace holding an open bracket")
+        << intMessage("/kelvor/panel/6/{Yellow[,Lever_Left}", 1) << malformed;
+    QTest::newRow("negated set closed") << intMessage("/kelvor/panel/6/YellowLight_TopLef[!a]", 1)
+                                        << "now: " + QString(lamp6) + "=1";
+    QTest::newRow("a closing bracket alone is a character")
+        << intMessage("/kelvor/panel/6/YellowLight]?", 1) << "fault: no such control";
 }
 
 void TestRemoteDispatch::addressAndPatternFaults() {
@@ -306,11 +435,11 @@ void TestRemoteDispatch::knobPositionRoundTripsEveryPlace() {
 
 void TestRemoteDispatch::pendingKeepsLatestInOrderOfLastArrival() {
     PendingChanges pending;
-    pending.put(1, {.target = 1, .value = 1});
-    pending.put(2, {.target = 2, .value = 1});
-    pending.put(3, {.target = 3, .value = 5});
-    pending.put(1, {.target = 1, .value = 0});
-    const std::vector<OscChange> expected{
+    pending.put({.target = 1, .value = 1});
+    pending.put({.target = 2, .value = 1});
+    pending.put({.target = 3, .value = 5});
+    pending.put({.target = 1, .value = 0});
+    const std::vector<TargetChange> expected{
         {.target = 2, .value = 1}, {.target = 3, .value = 5}, {.target = 1, .value = 0}};
     QCOMPARE(pending.take(), expected);
     QVERIFY(pending.empty());
@@ -320,32 +449,172 @@ void TestRemoteDispatch::pendingKeepsLatestInOrderOfLastArrival() {
 void TestRemoteDispatch::pendingStaysOneEntryPerKeyUnderAFlood() {
     PendingChanges pending;
     for (int i = 0; i < 100000; ++i)
-        pending.put(i % 3, {.target = i % 3, .value = i});
+        pending.put({.target = i % 3, .value = static_cast<float>(i)});
     QCOMPARE(pending.size(), std::size_t(3));
     // The last three puts are 99997 (key 1), 99998 (key 2) and 99999 (key 0).
-    const std::vector<OscChange> expected{{.target = 1, .value = 99997},
-                                          {.target = 2, .value = 99998},
-                                          {.target = 0, .value = 99999}};
+    const std::vector<TargetChange> expected{{.target = 1, .value = 99997},
+                                             {.target = 2, .value = 99998},
+                                             {.target = 0, .value = 99999}};
     QCOMPARE(pending.take(), expected);
 }
 
-void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKind() {
+void TestRemoteDispatch::scheduleTakesAPacketWholeOrNotAtAll() {
+    ChangeSchedule schedule({.entries = 3, .shareDivisor = 1});
+    auto entry = [](std::int64_t due, int target) {
+        return ChangeSchedule::Entry{due, {{.target = target, .value = 1}}, {}};
+    };
+    QVERIFY(schedule.add({entry(300, 1), entry(100, 2)}));
+    // Two more do not fit beside two: neither is taken.
+    QVERIFY(!schedule.add({entry(50, 3), entry(200, 4)}));
+    QCOMPARE(schedule.size(), std::size_t(2));
+    QVERIFY(schedule.add({entry(200, 4)}));
+    QCOMPARE(schedule.nextDue(), std::optional<std::int64_t>(100));
+    QVERIFY(schedule.takeDue(99).empty());
+    const std::vector<ChangeSchedule::Entry> due = schedule.takeDue(200);
+    QCOMPARE(due.size(), std::size_t(2));
+    QCOMPARE(due[0].changes.front().target, 2);
+    QCOMPARE(due[1].changes.front().target, 4);
+    QCOMPARE(schedule.nextDue(), std::optional<std::int64_t>(300));
+}
+
+void TestRemoteDispatch::scheduleBoundedInBytesWithASharePerSender() {
+    // A thousand targets at one time, from a sender's address.
+    auto entry = [](const char* origin, int targets) {
+        ChangeSchedule::Entry e{
+            3600000, {}, {.sender = std::string(origin) + " 9", .origin = origin}};
+        for (int target = 0; target < targets; ++target)
+            e.changes.push_back({.target = target, .value = 1});
+        return e;
+    };
+    const std::size_t big = ChangeSchedule::cost(entry("a", 1000));
+    ChangeSchedule schedule({.entries = 100, .bytes = 4 * big + big / 2, .shareDivisor = 4});
+    QVERIFY(schedule.add({entry("a", 1000)}));
+    // A second from the same address passes its share, whatever the port; others still fit.
+    QVERIFY(!schedule.add({entry("a", 1000)}));
+    QVERIFY(schedule.add({entry("b", 1000)}));
+    QVERIFY(schedule.add({entry("c", 1000)}));
+    QVERIFY(schedule.add({entry("d", 1000)}));
+    // The whole is full in bytes, though a fifth address has its share left.
+    QVERIFY(!schedule.add({entry("e", 1000)}));
+    QVERIFY(schedule.add({entry("e", 10)}));
+    QVERIFY(schedule.bytes() <= 4 * big + big / 2);
+    // A quarter of the entries for each address too.
+    for (int i = 0; i < 24; ++i)
+        QVERIFY2(schedule.add({entry("f", 1)}), qPrintable(QString::number(i)));
+    QVERIFY(schedule.add({entry("f", 1), entry("f", 1)}) == false);
+    QVERIFY(schedule.add({entry("f", 1)}));
+    QVERIFY(!schedule.add({entry("f", 1)}));
+    // What fell due leaves its sender's share free again.
+    QCOMPARE(schedule.takeDue(3600000).size(), std::size_t(30));
+    QCOMPARE(schedule.bytes(), std::size_t(0));
+    QVERIFY(schedule.add({entry("a", 1000)}));
+}
+
+void TestRemoteDispatch::scheduleKeepsTheLastChangeOfEachTarget() {
+    ChangeSchedule schedule;
+    ChangeSchedule::Entry flood{100, {}, {}};
+    // As "/kelvor/lamps 1" said ten thousand times in one bundle.
+    for (int i = 0; i < 10000; ++i)
+        flood.changes.push_back({.target = i % 3, .value = static_cast<float>(i)});
+    QVERIFY(schedule.add({flood}));
+    const std::vector<ChangeSchedule::Entry> due = schedule.takeDue(100);
+    const std::vector<TargetChange> expected{
+        {.target = 1, .value = 9997}, {.target = 2, .value = 9998}, {.target = 0, .value = 9999}};
+    QCOMPARE(due.front().changes, expected);
+}
+
+void TestRemoteDispatch::stateRequestsOnePerSenderApartFromChanges() {
+    StateRequests requests(2);
+    QVERIFY(requests.put({.sender = "a"}));
+    QVERIFY(requests.put({.sender = "b"}));
+    QVERIFY(requests.put({.sender = "a"}));
+    QVERIFY(!requests.put({.sender = "c"}));
+    const std::vector<StateRequest> taken = requests.take();
+    QCOMPARE(taken.size(), std::size_t(2));
+    QCOMPARE(taken[0].sender, std::string("a"));
+    QCOMPARE(taken[1].sender, std::string("b"));
+    QVERIFY(requests.empty());
+    QVERIFY(requests.put({.sender = "c"}));
+}
+
+// Answers asked as "address@millisecond:bytes" (address * for changes to a follower), each
+// allowed (+) or not (-).
+void TestRemoteDispatch::answerBudget_data() {
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("four a second to an address")
+        << QStringList{"a@0:3000", "a@100:3000", "a@200:3000", "a@300:3000", "a@400:3000"}
+        << "++++-";
+    QTest::newRow("a new second, a new four")
+        << QStringList{"a@0:3000", "a@0:3000", "a@0:3000", "a@0:3000", "a@999:3000", "a@1000:3000"}
+        << "++++-+";
+    QTest::newRow("each address its own four")
+        << QStringList{"a@0:10", "a@0:10", "a@0:10", "a@0:10", "b@0:10", "a@0:10"} << "+++++-";
+    QTest::newRow("256 KiB a second in all, whatever the addresses")
+        << QStringList{"a@0:100000", "b@0:100000", "c@0:62144", "d@0:1", "d@1000:1"} << "+++-+";
+    QTest::newRow("one answer larger than the whole")
+        << QStringList{"a@0:300000", "a@0:10"} << "-+";
+    QTest::newRow("changes to followers count in the bytes only")
+        << QStringList{"*@0:100000", "*@0:100000", "a@0:62144", "*@0:1", "*@1000:1"} << "+++-+";
+}
+
+void TestRemoteDispatch::answerBudget() {
+    QFETCH(QStringList, asked);
+    QFETCH(QString, expected);
+    AnswerBudget budget;
+    QString allowed;
+    for (const QString& ask : asked) {
+        const QString address = ask.section(u'@', 0, 0);
+        const std::int64_t at = ask.section(u'@', 1).section(u':', 0, 0).toLongLong();
+        const std::size_t bytes = ask.section(u':', 1).toULongLong();
+        const bool allow = address == u'*' ? budget.allowBytes(bytes, at)
+                                           : budget.allow(address.toStdString(), bytes, at);
+        allowed += allow ? u'+' : u'-';
+    }
+    QCOMPARE(allowed, expected);
+}
+
+void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKindAndAddress() {
     QStringList lines;
     std::int64_t now = 5000;
     ProblemLog log([&](const std::string& line) { lines << QString::fromStdString(line); },
                    [&] { return now; });
     for (int i = 0; i < 1000; ++i)
-        log.report({OscProblem::UnknownAddress, "/a"});
-    log.report({OscProblem::NoSuchPanel, "/kelvor/panel/7/show"});
+        log.report({RemoteProblem::WrongArguments, "/kelvor/lamps ,b"});
+    // The same kind for another address, and another kind for the same address.
+    log.report({RemoteProblem::WrongArguments, "/kelvor/panel/2/Lever1 ,b"});
+    log.report({RemoteProblem::NoSuchPanel, "/kelvor/lamps ,b"});
     now += 999;
-    log.report({OscProblem::UnknownAddress, "/b"});
+    log.report({RemoteProblem::WrongArguments, "/kelvor/lamps ,b"});
     now += 1;
-    log.report({OscProblem::UnknownAddress, "/c"});
+    log.report({RemoteProblem::WrongArguments, "/kelvor/lamps ,b"});
     const QStringList expected{
-        "kelvor-console: OSC: unknown address: /a",
-        "kelvor-console: OSC: no such panel: /kelvor/panel/7/show",
-        "kelvor-console: OSC: unknown address: /c (1000 more of this kind ignored before)"};
+        "kelvor-console: OSC: wrong argument types or count: /kelvor/lamps ,b",
+        "kelvor-console: OSC: wrong argument types or count: /kelvor/panel/2/Lever1 ,b",
+        "kelvor-console: OSC: no such panel: /kelvor/lamps ,b",
+        "kelvor-console: OSC: wrong argument types or count: /kelvor/lamps ,b (1000 more of this "
+        "kind ignored before)"};
     QCOMPARE(lines, expected);
+}
+
+void TestRemoteDispatch::problemLinesCappedInAllWhateverTheAddress() {
+    QStringList lines;
+    std::int64_t now = 5000;
+    ProblemLog log([&](const std::string& line) { lines << QString::fromStdString(line); },
+                   [&] { return now; });
+    // Spoofed senders, each with an address of its own: at most the cap a second.
+    for (int second = 0; second < 3; ++second) {
+        for (int i = 0; i < 10000; ++i)
+            log.report({RemoteProblem::UnknownAddress, "/x" + std::to_string(second * 10000 + i)});
+        now += 1000;
+    }
+    QCOMPARE(lines.size(), 3 * ProblemLog::LinesPerSecond);
+    QVERIFY(lines[ProblemLog::LinesPerSecond].endsWith(
+        QStringLiteral("(%1 other problems not named before)")
+            .arg(10000 - ProblemLog::LinesPerSecond)));
+    // The log's table of addresses stays bounded: a new problem a second later is named.
+    log.report({RemoteProblem::Malformed, "junk"});
+    QVERIFY(lines.back().startsWith(QStringLiteral("kelvor-console: OSC: malformed packet: junk")));
 }
 
 void TestRemoteDispatch::problemDetailIsOneHarmlessLine() {

@@ -99,9 +99,9 @@ void TestRing::cornersLandOnTheRing() {
 
 void TestRing::neighboursShareInnerCornersAndEqualGaps() {
     const auto toRing = Ring::PanelToRing();
-    for (int i = 0; i < Ring::PanelCount; ++i) {
+    for (int i = 0; i < PanelCount; ++i) {
         const QTransform& panel = toRing[i];
-        const QTransform& next = toRing[(i + 1) % Ring::PanelCount];
+        const QTransform& next = toRing[(i + 1) % PanelCount];
         QVERIFY(QLineF(panel.map(NarrowLeft), next.map(NarrowRight)).length() < 0.01);
         // The wedge the 61-degree legs leave open at an outer corner: 8.7 and 7.7 pixels
         // short of it on either side, at 120 degrees, about 14.2 apart.
@@ -143,7 +143,7 @@ void TestRing::panelUnderAPoint() {
     const QPointF centre(640, 512);
     QCOMPARE(Ring::PanelAt(placement, centre), -1);
     QCOMPARE(Ring::PanelAt(placement, QPointF(2, 2)), -1);
-    for (int i = 0; i < Ring::PanelCount; ++i) {
+    for (int i = 0; i < PanelCount; ++i) {
         const QPointF middle = placement.panelToView[i].map(QPointF(297, 200));
         QCOMPARE(Ring::PanelAt(placement, middle), i);
         // Inside the window's rectangle but outside its region: not this panel (the corner

@@ -95,6 +95,9 @@ private slots:
     void popupOpensOnlyOverTheBox_data();
     void popupOpensOnlyOverTheBox();
     void popupItemStartsTheRings();
+    void modesByNameAndItem_data();
+    void modesByNameAndItem();
+    void unknownModes();
 
 private:
     // Runs a script of words: a menu item ("cw-cw", "ccw-ccw", "cw-ccw", "ccw-cw", "off") or
@@ -386,6 +389,48 @@ void TestTwinCircles::popupItemStartsTheRings() {
     QVERIFY(m_form->Timer_TwinCircles->Enabled());
     QVERIFY(m_form->Panel_TwinCircles->PopupMenu()->Menu()->actions()[2]->isChecked());
     QVERIFY(!m_form->Panel_TwinCircles->PopupMenu()->Menu()->actions()[5]->isChecked());
+}
+
+void TestTwinCircles::modesByNameAndItem_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("both clockwise") << 0 << "cw,cw"
+                                    << "cw-cw";
+    QTest::newRow("both counter-clockwise") << 1 << "ccw,ccw"
+                                            << "ccw-ccw";
+    QTest::newRow("left clockwise, right counter") << 2 << "cw,ccw"
+                                                   << "cw-ccw";
+    QTest::newRow("left counter, right clockwise") << 3 << "ccw,cw"
+                                                   << "ccw-cw";
+    QTest::newRow("off, after the break") << 4 << "off"
+                                          << "off";
+}
+
+// One table names each mode, finds its menu item and reads back the checked one.
+void TestTwinCircles::modesByNameAndItem() {
+    QFETCH(int, mode);
+    QFETCH(QString, name);
+    QFETCH(QString, word);
+    const auto number = static_cast<std::uint8_t>(mode);
+    QCOMPARE(QString::fromLatin1(TwinCirclesModeName(number)), name);
+    QCOMPARE(TwinCirclesModeFromName(name.toStdString()), std::optional<std::uint8_t>(number));
+    QCOMPARE(m_form->ModeItem(number), itemFor(m_form, word));
+    // Start from another mode, so that the click below is what checks this one.
+    m_form->ModeItem(number == 0 ? 1 : 0)->Click();
+    m_form->ModeItem(number)->Click();
+    QCOMPARE(int(m_form->CheckedMode()), mode);
+    QVERIFY(
+        QString::fromLatin1(TwinCirclesModeNames()).split(QStringLiteral(" / ")).contains(name));
+}
+
+// Names and numbers outside the table find nothing.
+void TestTwinCircles::unknownModes() {
+    QCOMPARE(TwinCirclesModeName(TwinCirclesModeCount), nullptr);
+    QCOMPARE(m_form->ModeItem(TwinCirclesModeCount), nullptr);
+    QCOMPARE(TwinCirclesModeFromName("CW,CW"), std::nullopt);
+    QCOMPARE(TwinCirclesModeFromName("cw"), std::nullopt);
+    QCOMPARE(TwinCirclesModeFromName(""), std::nullopt);
 }
 
 QTEST_MAIN(TestTwinCircles)

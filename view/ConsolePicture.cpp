@@ -17,8 +17,8 @@ TWinControl::ChildFilter withoutStrip(const TPanelFrame* panel) {
 }
 
 // Scattered changes are painted one by one; beyond this many, as the rectangle round them.
-constexpr int MaxRectangles = 24;
-constexpr int MaxComposeRectangles = 256;
+constexpr int maxRectangles = 24;
+constexpr int maxComposeRectangles = 256;
 
 }  // namespace
 
@@ -48,8 +48,8 @@ QPolygonF ConsolePicture::ClipConvex(const QPolygonF& polygon, const QRectF& rec
     return result;
 }
 
-ConsolePicture::ConsolePicture(const std::array<TPanelFrame*, Ring::PanelCount>& panels) {
-    for (int i = 0; i < Ring::PanelCount; ++i) {
+ConsolePicture::ConsolePicture(const PanelRing& panels) {
+    for (int i = 0; i < PanelCount; ++i) {
         Slot& slot = m_slots[i];
         slot.panel = panels[i];
         slot.window = panels[i]->Window();
@@ -115,7 +115,7 @@ QRegion ConsolePicture::Update() {
             paintPanel(slot);
     }
     QRegion area = m_outdated;
-    if (area.rectCount() > MaxComposeRectangles)
+    if (area.rectCount() > maxComposeRectangles)
         area = area.boundingRect();
     compose(area);
     m_outdated = QRegion();
@@ -125,7 +125,7 @@ QRegion ConsolePicture::Update() {
 void ConsolePicture::paintPanel(Slot& slot) {
     QRegion dirty = slot.dirty;
     slot.dirty = QRegion();
-    if (dirty.rectCount() > MaxRectangles)
+    if (dirty.rectCount() > maxRectangles)
         dirty = dirty.boundingRect();
     {
         QPainter painter(&slot.actual);
@@ -155,7 +155,7 @@ void ConsolePicture::compose(const QRegion& area) {
     // stays inside it (a clip alone would still sweep the whole outline).
     for (const QRect& rect : area) {
         painter.fillRect(rect, Background());
-        for (int i = 0; i < Ring::PanelCount; ++i) {
+        for (int i = 0; i < PanelCount; ++i) {
             const QPolygonF piece = ClipConvex(m_placement.outlines[i], QRectF(rect));
             if (piece.size() < 3)
                 continue;
@@ -172,23 +172,54 @@ int ConsolePicture::panelHoldingMouse() const {
     if (!capture)
         return -1;
     const TForm* form = capture->ParentForm();
-    for (int i = 0; i < Ring::PanelCount; ++i) {
+    for (int i = 0; i < PanelCount; ++i) {
         if (m_slots[i].window && m_slots[i].panel == form)
             return i;
     }
     return -1;
 }
 
-int ConsolePicture::ForwardMouse(const QMouseEvent& event, const QPointF& at) {
+int ConsolePicture::receiverAt(const QPointF& at, QPoint* clientPoint) const {
     int index = panelHoldingMouse();
     if (index < 0)
         index = Ring::PanelAt(m_placement, at);
     if (index < 0 || !m_slots[index].window)
         return -1;
     const QPointF inPanel = m_placement.viewToPanel[index].map(at);
-    const QPoint clientPoint(static_cast<int>(std::floor(inPanel.x())),
-                             static_cast<int>(std::floor(inPanel.y())));
+    *clientPoint = QPoint(static_cast<int>(std::floor(inPanel.x())),
+                          static_cast<int>(std::floor(inPanel.y())));
+    return index;
+}
+
+int ConsolePicture::ForwardMouse(const QMouseEvent& event, const QPointF& at) {
+    QPoint clientPoint;
+    const int index = receiverAt(at, &clientPoint);
+    if (index < 0)
+        return -1;
     TPanelFrame* panel = m_slots[index].panel;
     panel->ForwardMouseEvent(event, clientPoint, withoutStrip(panel));
     return index;
+}
+
+int ConsolePicture::ForwardPointer(const PointerInput& input, const QPointF& at) {
+    QPoint clientPoint;
+    const int index = receiverAt(at, &clientPoint);
+    if (index < 0)
+        return -1;
+    TPanelFrame* panel = m_slots[index].panel;
+    panel->ForwardPointer(input, clientPoint, withoutStrip(panel));
+    return index;
+}
+
+TControl* ConsolePicture::ControlAt(const QPointF& at, QPoint* inControl) const {
+    const int index = Ring::PanelAt(m_placement, at);
+    if (index < 0 || !m_slots[index].window)
+        return nullptr;
+    const QPointF inPanel = m_placement.viewToPanel[index].map(at);
+    const QPoint clientPoint(static_cast<int>(std::floor(inPanel.x())),
+                             static_cast<int>(std::floor(inPanel.y())));
+    TControl* control = m_slots[index].panel->ControlAtPos(clientPoint);
+    if (control && inControl)
+        *inControl = clientPoint - control->BoundsRect().topLeft();
+    return control;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PointerInput.h"
 #include "view/RingGeometry.h"
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <functional>
 
 class QMouseEvent;
+class TControl;
 class TPanelFrame;
 
 // The whole console as one picture: each panel painted by its own paint code, enlarged by a
@@ -18,7 +20,7 @@ class TPanelFrame;
 // panels' change notification and redraws only where a panel changed, when asked to.
 class ConsolePicture {
 public:
-    explicit ConsolePicture(const std::array<TPanelFrame*, Ring::PanelCount>& panels);
+    explicit ConsolePicture(const PanelRing& panels);
     ~ConsolePicture();
     ConsolePicture(const ConsolePicture&) = delete;
     ConsolePicture& operator=(const ConsolePicture&) = delete;
@@ -45,6 +47,11 @@ public:
     // the panel under the point, as input on that panel's own window would. Returns the panel's
     // index, or -1 when no panel takes it.
     int ForwardMouse(const QMouseEvent& event, const QPointF& at);
+    // The same for input described without the window system.
+    int ForwardPointer(const PointerInput& input, const QPointF& at);
+    // The windowless control a panel shows at a point of the picture, and the point in the
+    // control's own coordinates; null where there is none.
+    TControl* ControlAt(const QPointF& at, QPoint* inControl = nullptr) const;
 
 private:
     struct Slot {
@@ -62,8 +69,11 @@ private:
     void paintPanel(Slot& slot);
     void compose(const QRegion& area);
     int panelHoldingMouse() const;
+    // The panel that takes mouse input at a point of the picture, and the point in its client
+    // area; -1 when none does.
+    int receiverAt(const QPointF& at, QPoint* clientPoint) const;
 
-    std::array<Slot, Ring::PanelCount> m_slots;
+    std::array<Slot, PanelCount> m_slots;
     Ring::Placement m_placement;
     int m_multiple = 1;
     QImage m_image;

@@ -1,14 +1,16 @@
 #include "view/ConsoleView.h"
 
+#include "panels/PanelFrame.h"
 #include "platform/Application.h"
 #include "platform/Resources.h"
 #include "platform/Screen.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
-ConsoleView::ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panels, QWidget* parent)
+ConsoleView::ConsoleView(const PanelRing& panels, QWidget* parent)
     : QWidget(parent), m_picture(std::make_unique<ConsolePicture>(panels)) {
     setWindowTitle(QString::fromLatin1(Title));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -19,6 +21,10 @@ ConsoleView::ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panel
             Resources::DecodeIcon(Resources::Data(QStringLiteral("MAINICON"))))));
     if (Screen)
         Screen->ApplyCursor(this);
+    for (TPanelFrame* panel : panels) {
+        if (panel && panel->Number() == 6)
+            m_keyPanel = panel;
+    }
     // Qt gathers the areas asked for here into one paint per frame.
     m_picture->OnOutdated = [this](const QRect& area) { update(toWidget(area)); };
 }
@@ -71,4 +77,22 @@ void ConsoleView::mouseMoveEvent(QMouseEvent* event) {
 
 void ConsoleView::mouseReleaseEvent(QMouseEvent* event) {
     forward(event);
+}
+
+void ConsoleView::forwardKey(QKeyEvent* event) {
+    bool taken = false;
+    Guard([&] {
+        taken = m_keyPanel && m_keyPanel->KeyFromElsewhere(event->type() == QEvent::KeyPress,
+                                                           event->key(), event->modifiers());
+    });
+    if (!taken)
+        event->ignore();
+}
+
+void ConsoleView::keyPressEvent(QKeyEvent* event) {
+    forwardKey(event);
+}
+
+void ConsoleView::keyReleaseEvent(QKeyEvent* event) {
+    forwardKey(event);
 }

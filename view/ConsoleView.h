@@ -13,8 +13,7 @@ class TPanelFrame;
 class ConsoleView : public QWidget {
     Q_OBJECT
 public:
-    explicit ConsoleView(const std::array<TPanelFrame*, Ring::PanelCount>& panels,
-                         QWidget* parent = nullptr);
+    explicit ConsoleView(const PanelRing& panels, QWidget* parent = nullptr);
     ~ConsoleView() override;
 
     static constexpr const char* Title = "KELVOR Console";
@@ -30,10 +29,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void forward(QMouseEvent* event);
+    void forwardKey(QKeyEvent* event);
     QRect toWidget(const QRect& pictureArea) const;
 
     std::unique_ptr<ConsolePicture> m_picture;
+    // The panel whose keys the view's keys are: Panel Six, of the F9 inspector.
+    TPanelFrame* m_keyPanel = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 #include <cstdlib>
+#include <memory>
 
 struct ForeignWindowView::X {
     xcb_connection_t* connection = nullptr;
@@ -13,6 +14,8 @@ struct ForeignWindowView::X {
     xcb_pixmap_t pixmap = XCB_NONE;
     xcb_gcontext_t gc = XCB_NONE;
     QSize size;
+    // Drawing into the root window: its background is given back at the end.
+    bool root = false;
 };
 
 namespace {
@@ -59,14 +62,47 @@ bool takesPicturePixels(xcb_connection_t* connection, std::uint8_t depth, xcb_vi
            (order == XCB_IMAGE_ORDER_LSB_FIRST) == littleEndian;
 }
 
+bool isRootWindow(xcb_connection_t* connection, xcb_window_t window) {
+    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem;
+         xcb_screen_next(&screens)) {
+        if (screens.data->root == window)
+            return true;
+    }
+    return false;
+}
+
+// The picture a desktop set as the root's background, where it names it the usual way and the
+// picture still exists; else none.
+xcb_pixmap_t desktopBackground(xcb_connection_t* connection, xcb_window_t root) {
+    static const char name[] = "_XROOTPMAP_ID";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name),
+                              nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_NONE)
+        return XCB_NONE;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_PIXMAP, 0, 1),
+            nullptr),
+        &std::free);
+    if (!property || xcb_get_property_value_length(property.get()) != 4)
+        return XCB_NONE;
+    const xcb_pixmap_t pixmap =
+        *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(property.get()));
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> exists(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, pixmap), nullptr),
+        &std::free);
+    return exists ? pixmap : xcb_pixmap_t(XCB_NONE);
+}
+
 QString windowName(std::uint32_t window) {
     return QStringLiteral("0x%1").arg(window, 0, 16);
 }
 
 }  // namespace
 
-ForeignWindowView::ForeignWindowView(const std::array<TPanelFrame*, Ring::PanelCount>& panels,
-                                     std::uint32_t window)
+ForeignWindowView::ForeignWindowView(const PanelRing& panels, std::uint32_t window)
     : m_picture(std::make_unique<ConsolePicture>(panels)),
       m_x(std::make_unique<X>()),
       m_window(window) {
@@ -77,6 +113,13 @@ ForeignWindowView::~ForeignWindowView() {
     if (!m_x->connection)
         return;
     QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (m_x->root) {
+        // The desktop's own picture, or the server's default background (which "none" gives
+        // the root window), and the screen drawn from it again.
+        const xcb_pixmap_t background = desktopBackground(m_x->connection, m_window);
+        xcb_change_window_attributes(m_x->connection, m_window, XCB_CW_BACK_PIXMAP, &background);
+        xcb_clear_area(m_x->connection, 0, m_window, 0, 0, 0, 0);
+    }
     if (m_x->pixmap != XCB_NONE)
         xcb_free_pixmap(m_x->connection, m_x->pixmap);
     if (m_x->gc != XCB_NONE)
@@ -97,16 +140,6 @@ std::uint32_t ForeignWindowView::RootWindow() {
     for (int i = 0; i < number && screens.rem > 1; ++i)
         xcb_screen_next(&screens);
     return screens.rem ? screens.data->root : 0;
-}
-
-std::optional<std::uint32_t> ForeignWindowView::ParseWindowId(const QString& text) {
-    bool ok = false;
-    const QString trimmed = text.trimmed();
-    const bool hex = trimmed.startsWith(u"0x", Qt::CaseInsensitive);
-    const qulonglong id = hex ? trimmed.mid(2).toULongLong(&ok, 16) : trimmed.toULongLong(&ok, 10);
-    if (!ok || id == 0 || id > 0xffffffffULL || (hex && trimmed.size() == 2))
-        return std::nullopt;
-    return static_cast<std::uint32_t>(id);
 }
 
 bool ForeignWindowView::Start(QString* problem) {
@@ -140,6 +173,7 @@ bool ForeignWindowView::Start(QString* problem) {
         return false;
     }
     m_x->connection = connection;
+    m_x->root = isRootWindow(connection, m_window);
     m_x->gc = xcb_generate_id(connection);
     xcb_create_gc(connection, m_x->gc, m_window, 0, nullptr);
     // Our own selection on the window, added to whatever Qt already selected there.

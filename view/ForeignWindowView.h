@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 // The console view drawn into a window of another program, such as a screen saver's window or
 // the root window, under X. The picture becomes the window's background, so the X server
@@ -18,8 +17,7 @@
 class ForeignWindowView : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    ForeignWindowView(const std::array<TPanelFrame*, Ring::PanelCount>& panels,
-                      std::uint32_t window);
+    ForeignWindowView(const PanelRing& panels, std::uint32_t window);
     ~ForeignWindowView() override;
 
     // Starts drawing; false, with the reason, when there is no X display, no such window, or
@@ -33,8 +31,6 @@ public:
 
     // The root window of the display's default screen, or 0 without an X display.
     static std::uint32_t RootWindow();
-    // A window id as X tools print it: decimal, or hexadecimal with 0x; nothing for other text.
-    static std::optional<std::uint32_t> ParseWindowId(const QString& text);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/PanelRing.h"
+
 #include <QPolygonF>
 #include <QRectF>
 #include <QSizeF>
@@ -14,8 +16,6 @@
 // all meet: the narrow sides are the sides of the inner hexagon (202 pixels, so the inner corners
 // meet), and what is left over opens as a thin wedge at each outer corner, the same at all six.
 namespace Ring {
-
-constexpr int PanelCount = 6;
 
 // Inner hexagon: its side is the panel's narrow side; its apothem, centre to side.
 constexpr double InnerSide = 202.0;

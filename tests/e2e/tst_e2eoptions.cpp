@@ -1,13 +1,24 @@
 // The command line on the real program under X: refusals before any window, panels shown and
 // laid out, the random lights and twin circles running with no menu used, places remembered
 // across runs only when asked, and the stage.
+#include "shell/Places.h"
 #include "tests/support/E2EHarness.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QScreen>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 
 #ifdef KELVOR_HAVE_XFIXES
 #include <X11/Xlib.h>
@@ -63,7 +74,135 @@ bool pointerVisible() {
 #endif
 }
 
+// Moves the pointer and looks at once whether it shows. A machine under load may take longer
+// than the stage's idle time between the two: a look that came too late is taken again.
+bool pointerShowsAfterMoving(QPoint at) {
+    for (int tries = 0; tries < 5; ++tries) {
+        QElapsedTimer sinceMove;
+        E2EHarness::moveTo(at + QPoint(tries * 7, tries * 5));
+        sinceMove.start();
+        if (pointerVisible())
+            return true;
+        if (sinceMove.elapsed() < 2500)
+            return false;
+    }
+    return false;
+}
+
+// The X server's own screen saver, through its extension: set for a case, read, and put back
+// as the case found it.
+class XScreenSaver {
+public:
+    XScreenSaver() : m_connection(xcb_connect(nullptr, nullptr)) {
+        const auto cookie = xcb_get_screen_saver(m_connection);
+        if (auto* reply = xcb_get_screen_saver_reply(m_connection, cookie, nullptr)) {
+            m_saved = *reply;
+            std::free(reply);
+        }
+    }
+    ~XScreenSaver() {
+        xcb_set_screen_saver(m_connection, static_cast<int16_t>(m_saved.timeout),
+                             static_cast<int16_t>(m_saved.interval), m_saved.prefer_blanking,
+                             m_saved.allow_exposures);
+        xcb_force_screen_saver(m_connection, XCB_SCREEN_SAVER_RESET);
+        xcb_flush(m_connection);
+        xcb_disconnect(m_connection);
+    }
+    XScreenSaver(const XScreenSaver&) = delete;
+    XScreenSaver& operator=(const XScreenSaver&) = delete;
+
+    bool available() const {
+        const xcb_query_extension_reply_t* extension =
+            xcb_get_extension_data(m_connection, &xcb_screensaver_id);
+        return extension && extension->present;
+    }
+    // As "xset s SECONDS SECONDS", and the idle count started again.
+    void set(int seconds) {
+        xcb_set_screen_saver(m_connection, static_cast<int16_t>(seconds),
+                             static_cast<int16_t>(seconds), XCB_BLANKING_DEFAULT,
+                             XCB_EXPOSURES_DEFAULT);
+        xcb_force_screen_saver(m_connection, XCB_SCREEN_SAVER_RESET);
+        xcb_flush(m_connection);
+    }
+    bool on() const {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const auto cookie = xcb_screensaver_query_info(m_connection, screen->root);
+        auto* reply = xcb_screensaver_query_info_reply(m_connection, cookie, nullptr);
+        const bool saving = reply && reply->state == XCB_SCREENSAVER_STATE_ON;
+        std::free(reply);
+        return saving;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_get_screen_saver_reply_t m_saved{};
+};
+
+// Whether a condition stays true for that long, looked at every 100 ms.
+bool holdsFor(int ms, const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (!condition())
+            return false;
+        QTest::qWait(100);
+    }
+    return condition();
+}
+
+// The ways a run ends that count as normal, each as a user or the system would take it.
+enum class Ending { FileExit, CloseLauncher, StageCtrlQ, Term, Interrupt, HangUp };
+
+bool answerYes(const E2EHarness& program) {
+    const QString box = program.waitForWindow(QStringLiteral("Confirm"));
+    if (box.isEmpty())
+        return false;
+    E2EHarness::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    // Yes is the default button.
+    E2EHarness::key(QStringLiteral("Return"));
+    return true;
+}
+
+// Ends the run that way; whether it ended.
+bool end(E2EHarness& program, Ending ending) {
+    const auto signal = [&](int number) {
+        ::kill(static_cast<pid_t>(program.processId()), number);
+        return true;
+    };
+    bool asked = false;
+    switch (ending) {
+        case Ending::FileExit:
+            program.chooseMenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+            asked = answerYes(program);
+            break;
+        case Ending::CloseLauncher:
+            asked = E2EHarness::requestClose(
+                        program.waitForWindow(QString::fromLatin1(E2EHarness::launcherTitle))) &&
+                    answerYes(program);
+            break;
+        case Ending::StageCtrlQ: {
+            const QString stage = program.waitForWindow(QStringLiteral("KELVOR Console Stage"));
+            const QRect area = E2EHarness::clientGeometry(stage);
+            E2EHarness::click(area.bottomRight() - QPoint(5, 5));
+            E2EHarness::key(QStringLiteral("ctrl+q"));
+            asked = answerYes(program);
+            break;
+        }
+        case Ending::Term:
+            asked = signal(SIGTERM);
+            break;
+        case Ending::Interrupt:
+            asked = signal(SIGINT);
+            break;
+        case Ending::HangUp:
+            asked = signal(SIGHUP);
+            break;
+    }
+    return asked && program.waitForExit(10000);
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TestE2EOptions : public QObject {
     Q_OBJECT
@@ -71,9 +210,16 @@ class TestE2EOptions : public QObject {
 private slots:
     void badOptionsRefuseBeforeAnyWindow_data();
     void badOptionsRefuseBeforeAnyWindow();
+    void refusalsAfterQtAreOneLine_data();
+    void refusalsAfterQtAreOneLine();
     void gridWithLightsAndCircles();
     void placesRememberedOnlyWhenAsked();
+    void shownPanelsRememberedAtEveryEnd_data();
+    void shownPanelsRememberedAtEveryEnd();
+    void killLosesNothingSavedBefore();
     void stage();
+    void stageHoldsTheScreenSaverOffAndEndsWithCtrlQ_data();
+    void stageHoldsTheScreenSaverOffAndEndsWithCtrlQ();
 };
 
 void TestE2EOptions::badOptionsRefuseBeforeAnyWindow_data() {
@@ -103,6 +249,42 @@ void TestE2EOptions::badOptionsRefuseBeforeAnyWindow() {
     QVERIFY(process.waitForFinished(15000));
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), line + u'\n');
+}
+
+// What Qt reads itself, or says while it starts, ends in the program's own one line too.
+void TestE2EOptions::refusalsAfterQtAreOneLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("withoutRuntimeFolder");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("line");
+    // A display number that no server of this machine serves.
+    const QString missing = QStringLiteral(":%1").arg(7000 + ::getpid() % 2000);
+    QTest::newRow("-display of a missing server")
+        << QStringList{"-display", missing} << false << 1
+        << QStringLiteral("kelvor-console: cannot open the display %1 (-display)").arg(missing);
+    QTest::newRow("--screen nope without XDG_RUNTIME_DIR")
+        << QStringList{"--screen", "nope"} << true << 2
+        << QStringLiteral("kelvor-console: --screen: no screen is named 'nope' (screens: %1)")
+               .arg(QGuiApplication::primaryScreen()->name());
+}
+
+void TestE2EOptions::refusalsAfterQtAreOneLine() {
+    E2E_REQUIRE_DISPLAY();
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, withoutRuntimeFolder);
+    QFETCH(int, status);
+    QFETCH(QString, line);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (withoutRuntimeFolder)
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KELVOR_BINARY), arguments);
+    QVERIFY(process.waitForFinished(15000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), line + u'\n');
 }
 
@@ -181,6 +363,72 @@ void TestE2EOptions::placesRememberedOnlyWhenAsked() {
     QCOMPARE(after.readAll(), written);
 }
 
+void TestE2EOptions::shownPanelsRememberedAtEveryEnd_data() {
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<bool>("stage");
+    QTest::newRow("File > Exit") << Ending::FileExit << false;
+    QTest::newRow("closing the launcher") << Ending::CloseLauncher << false;
+    QTest::newRow("Ctrl+Q on the stage") << Ending::StageCtrlQ << true;
+    QTest::newRow("SIGTERM") << Ending::Term << false;
+    QTest::newRow("SIGINT") << Ending::Interrupt << false;
+    QTest::newRow("SIGHUP") << Ending::HangUp << false;
+}
+
+void TestE2EOptions::shownPanelsRememberedAtEveryEnd() {
+    E2E_REQUIRE_DISPLAY();
+    QFETCH(Ending, ending);
+    QFETCH(bool, stage);
+    E2EHarness program;
+    QStringList arguments{"--show", "2,4", "--arrange", "grid"};
+    if (stage)
+        arguments << QStringLiteral("--stage");
+    const QString firstWindow = stage ? QStringLiteral("KELVOR Console Stage")
+                                      : QString::fromLatin1(E2EHarness::launcherTitle);
+
+    // Without --remember the same end writes nothing.
+    E2E_START(program, arguments, firstWindow);
+    QVERIFY(!panelRect(program, 4).isEmpty());
+    QVERIFY(end(program, ending));
+    QVERIFY(!QFile::exists(placesFile(program)));
+
+    E2E_START(program, arguments + QStringList{"--remember"}, firstWindow);
+    const QRect two = panelRect(program, 2);
+    const QRect four = panelRect(program, 4);
+    QVERIFY(end(program, ending));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const std::optional<PanelPlaces> saved = ReadPlacesFile(placesFile(program));
+    QVERIFY(saved.has_value());
+    for (int number = 1; number <= 6; ++number)
+        QCOMPARE((*saved)[number - 1].shown, number == 2 || number == 4);
+
+    // The next run shows them where they stood.
+    E2E_START(program, QStringList{"--arrange", "saved"});
+    QCOMPARE(panelRect(program, 2), two);
+    QCOMPARE(panelRect(program, 4), four);
+    QVERIFY(program.visibleWindows(panelTitles[0]).isEmpty());
+    program.kill();
+}
+
+void TestE2EOptions::killLosesNothingSavedBefore() {
+    E2E_REQUIRE_DISPLAY();
+    E2EHarness program;
+    E2E_START(program, QStringList({"--show", "3", "--arrange", "grid", "--remember"}));
+    QVERIFY(!panelRect(program, 3).isEmpty());
+    QVERIFY(endWithSignal(program));
+    QFile file(placesFile(program));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+
+    E2E_START(program, QStringList({"--show", "1,6", "--arrange", "grid", "--remember"}));
+    QVERIFY(!panelRect(program, 6).isEmpty());
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    QVERIFY(program.waitForExit(10000));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved);
+}
+
 void TestE2EOptions::stage() {
     E2E_REQUIRE_DISPLAY();
     E2EHarness program;
@@ -199,13 +447,53 @@ void TestE2EOptions::stage() {
     QTRY_COMPARE_WITH_TIMEOUT(E2EHarness::pixel(bare), QColor(Qt::black), 5000);
     QCOMPARE(E2EHarness::pixel(panel.topLeft() + QPoint(300, 200)), QColor(Qt::white));
 #ifdef KELVOR_HAVE_XFIXES
-    E2EHarness::moveTo(bare - QPoint(20, 20));
-    QVERIFY(pointerVisible());
+    QVERIFY(pointerShowsAfterMoving(bare - QPoint(20, 20)));
     QTRY_VERIFY_WITH_TIMEOUT(!pointerVisible(), 10000);
     E2EHarness::moveTo(bare - QPoint(40, 40));
     QTRY_VERIFY_WITH_TIMEOUT(pointerVisible(), 5000);
 #endif
     program.kill();
+}
+
+void TestE2EOptions::stageHoldsTheScreenSaverOffAndEndsWithCtrlQ_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("onStage");
+    // How long the saver, set to come on after 5 s, must stay off: the view's stage is the same
+    // stage, so a shorter look past the 5 s does for it.
+    QTest::addColumn<int>("holdMs");
+    QTest::newRow("--stage") << QStringList{"--stage", "--show", "1"}
+                             << QStringLiteral("KELVOR Console Stage") << 15000;
+    QTest::newRow("--stage --view")
+        << QStringList{"--stage", "--view"} << QStringLiteral("KELVOR Console") << 8000;
+}
+
+// X's own screen saver set to start after 5 s idle: on stage it stays off, the launcher is
+// minimised and the pointer hides, Ctrl+Q asks to exit; after the run the saver works again.
+void TestE2EOptions::stageHoldsTheScreenSaverOffAndEndsWithCtrlQ() {
+    E2E_REQUIRE_DISPLAY();
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, onStage);
+    QFETCH(int, holdMs);
+    XScreenSaver saver;
+    E2E_REQUIRE(saver.available(), "the X screen-saver extension");
+    E2EHarness program;
+    E2E_START(program, arguments, onStage);
+    QVERIFY(!program.waitForWindow(onStage).isEmpty());
+    saver.set(5);
+    QVERIFY2(holdsFor(holdMs, [&] { return !saver.on(); }), "the screen saver came on");
+    QVERIFY(program.visibleWindows(E2EHarness::launcherTitle).isEmpty());
+#ifdef KELVOR_HAVE_XFIXES
+    QVERIFY(!pointerVisible());
+#endif
+
+    const QRect screen = screenRect();
+    E2EHarness::click(screen.bottomRight() - QPoint(5, 5));
+    E2EHarness::key(QStringLiteral("ctrl+q"));
+    QVERIFY(answerYes(program));
+    QVERIFY(program.waitForExit(10000));
+    QCOMPARE(program.exitCode(), 0);
+    // Nothing of the run holds the saver off any more.
+    QTRY_VERIFY_WITH_TIMEOUT(saver.on(), 10000);
 }
 
 KELVOR_E2E_MAIN(TestE2EOptions)

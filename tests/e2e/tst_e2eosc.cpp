@@ -8,7 +8,11 @@
 
 #include <QApplication>
 #include <QNetworkDatagram>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUdpSocket>
+
+#include <limits>
 
 using namespace OscBytes;
 
@@ -48,12 +52,18 @@ private slots:
     void drivenWithOscsend();
     void draggedKnobHeardByOscdump();
     void stateAnswered();
+    void valuesAsOtherSendersSendThem();
+    void barePortAnswersOnTheIpv6Loopback();
+    void pureDataPatchWithDefaultFloats();
     void floodLeavesTheLastValues();
+    void followerStartedLateMatchesTheLeader();
     void listenProblemsEndWithStatusTwo_data();
     void listenProblemsEndWithStatusTwo();
 
 private:
     QList<OscMessage> askState();
+    // The first argument of an address in the state, as a number, or NaN when it is missing.
+    double stateValue(const char* address);
 
     std::unique_ptr<E2EHarness> m_program;
     QProcess m_dump;
@@ -150,12 +160,108 @@ void TestE2EOsc::stateAnswered() {
     QCOMPARE(valueOf("/kelvor/panel/1/show"), 0);
 }
 
+double TestE2EOsc::stateValue(const char* address) {
+    for (const OscMessage& message : askState()) {
+        if (message.address != address || message.arguments.empty())
+            continue;
+        const OscArgument& argument = message.arguments.front();
+        return argument.type == 'f' ? argument.f : argument.i;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The program was started with a bare port: it listens on ::1 as on 127.0.0.1, and answers
+// from the socket the request reached.
+void TestE2EOsc::barePortAnswersOnTheIpv6Loopback() {
+    QUdpSocket asker;
+    if (!asker.bind(QHostAddress(QHostAddress::LocalHostIPv6), 0))
+        QSKIP("this system has no IPv6 loopback");
+    asker.writeDatagram(intMessage("/kelvor/panel/6/Lever_Left", 5),
+                        QHostAddress(QHostAddress::LocalHostIPv6), m_port);
+    asker.writeDatagram(message("/kelvor/state"), QHostAddress(QHostAddress::LocalHostIPv6),
+                        m_port);
+    QVERIFY(asker.waitForReadyRead(5000));
+    const QNetworkDatagram answer = asker.receiveDatagram();
+    QCOMPARE(answer.senderAddress(), QHostAddress(QHostAddress::LocalHostIPv6));
+    QCOMPARE(answer.senderPort(), int(m_port));
+    QCOMPARE(stateValue("/kelvor/panel/6/Lever_Left"), 5.0);
+}
+
+// oscsend's types beside the int each address was first written for.
+void TestE2EOsc::valuesAsOtherSendersSendThem() {
+    const char* lamp = "/kelvor/panel/6/YellowLight_MiddleRight";
+    QVERIFY(oscsend(m_port, {lamp, "T"}));
+    QTRY_COMPARE(stateValue(lamp), 1.0);
+    QVERIFY(oscsend(m_port, {lamp, "s", "OFF"}));
+    QTRY_COMPARE(stateValue(lamp), 0.0);
+    QVERIFY(oscsend(m_port, {lamp, "f", "1.0"}));
+    QTRY_COMPARE(stateValue(lamp), 1.0);
+    QVERIFY(oscsend(m_port, {"/kelvor/panel/6/Lever_Right", "d", "6"}));
+    QTRY_COMPARE(stateValue("/kelvor/panel/6/Lever_Right"), 6.0);
+    auto circles = [&] {
+        for (const OscMessage& message : askState()) {
+            if (message.address == "/kelvor/circles" && !message.arguments.empty())
+                return QString::fromStdString(message.arguments.front().s);
+        }
+        return QString();
+    };
+    QVERIFY(oscsend(m_port, {"/kelvor/circles", "s", "CW,CCW"}));
+    QTRY_COMPARE(circles(), QStringLiteral("cw,ccw"));
+    QVERIFY(oscsend(m_port, {"/kelvor/circles", "S", "Off"}));
+    QTRY_COMPARE(circles(), QStringLiteral("off"));
+}
+
+// Pure Data's [oscformat] sends every number as a float: a lamp, a lever and a knob driven by
+// a patch that runs once and quits.
+void TestE2EOsc::pureDataPatchWithDefaultFloats() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pd")).isEmpty())
+        QSKIP("Pure Data (package puredata-core) is not installed");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile patch(folder.filePath(QStringLiteral("cue.pd")));
+    QVERIFY(patch.open(QIODevice::WriteOnly));
+    patch.write(
+        QStringLiteral("#N canvas 0 0 600 400 12;\n"
+                       "#X obj 10 10 loadbang;\n"
+                       "#X obj 10 40 t b b b b b;\n"
+                       "#X msg 300 70 connect localhost %1;\n"
+                       "#X obj 300 300 netsend -u -b;\n"
+                       "#X msg 230 70 1;\n"
+                       "#X obj 230 100 oscformat kelvor panel 6 YellowLight_BottomLeft;\n"
+                       "#X obj 230 200 list prepend send;\n"
+                       "#X obj 230 230 list trim;\n"
+                       "#X msg 160 70 3;\n"
+                       "#X obj 160 130 oscformat kelvor panel 6 Lever_Right;\n"
+                       "#X msg 90 70 0.5;\n"
+                       "#X obj 90 160 oscformat kelvor panel 6 SmallKnob_Middle;\n"
+                       "#X msg 10 70 \\; pd quit;\n"
+                       "#X connect 0 0 1 0;\n#X connect 1 4 2 0;\n#X connect 2 0 3 0;\n"
+                       "#X connect 1 3 4 0;\n#X connect 4 0 5 0;\n#X connect 5 0 6 0;\n"
+                       "#X connect 6 0 7 0;\n#X connect 7 0 3 0;\n#X connect 1 2 8 0;\n"
+                       "#X connect 8 0 9 0;\n#X connect 9 0 6 0;\n#X connect 1 1 10 0;\n"
+                       "#X connect 10 0 11 0;\n#X connect 11 0 6 0;\n#X connect 1 0 12 0;\n")
+            .arg(m_port)
+            .toUtf8());
+    patch.close();
+    QProcess pd;
+    pd.setProcessChannelMode(QProcess::MergedChannels);
+    pd.start(QStringLiteral("pd"),
+             {QStringLiteral("-nogui"), QStringLiteral("-batch"), QStringLiteral("-noaudio"),
+              QStringLiteral("-nomidi"), QStringLiteral("-open"), patch.fileName()});
+    QVERIFY2(pd.waitForFinished(20000), "pd did not quit");
+    QCOMPARE(pd.exitCode(), 0);
+    QTRY_COMPARE(stateValue("/kelvor/panel/6/YellowLight_BottomLeft"), 1.0);
+    QCOMPARE(stateValue("/kelvor/panel/6/Lever_Right"), 3.0);
+    // Half way along the track, as near as its whole pixels come.
+    QVERIFY(qAbs(stateValue("/kelvor/panel/6/SmallKnob_Middle") - 0.5) < 0.03);
+}
+
 void TestE2EOsc::floodLeavesTheLastValues() {
     QUdpSocket sender;
     QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
     const QList<QByteArray> malformed{QByteArray("junk"), message("/kelvor/panel/9/show"),
-                                      intMessage("/kelvor/panel/1/YellowLight1", 7),
-                                      floatMessage("/kelvor/panel/2/Lever1", 1)};
+                                      message("/kelvor/panel/1/YellowLight1", ",b", int32(0)),
+                                      floatMessage("/kelvor/panel/2/Lever1", 1.5f)};
     for (int i = 0; i < 10000; ++i)
         sender.writeDatagram(malformed[i % malformed.size()], QHostAddress::LocalHost, m_port);
     const QByteArray lamps[] = {"/kelvor/panel/6/YellowLight_TopLeft",
@@ -199,6 +305,81 @@ void TestE2EOsc::floodLeavesTheLastValues() {
     QVERIFY(m_program->isRunning());
     // The log says each kind of problem, not each packet.
     QVERIFY(m_program->programOutput().count(QStringLiteral("kelvor-console: OSC:")) < 100);
+}
+
+namespace {
+
+// The shared part of a console's state, address by address, as its state answer says it.
+QMap<QString, QString> sharedState(quint16 port) {
+    QUdpSocket asker;
+    asker.bind(QHostAddress::LocalHost, 0);
+    asker.writeDatagram(message("/kelvor/state"), QHostAddress::LocalHost, port);
+    QMap<QString, QString> state;
+    if (!asker.waitForReadyRead(2000))
+        return state;
+    const QByteArray data = asker.receiveDatagram().data();
+    for (const OscTimedMessages& group : ReadOscPacket(data.constData(), data.size()).groups) {
+        for (const OscMessage& message : group.messages) {
+            const QString address = QString::fromStdString(message.address);
+            if (address.contains(QStringLiteral("/show")) ||
+                address.endsWith(QStringLiteral("/hum")))
+                continue;
+            const OscArgument& value = message.arguments.front();
+            state[address] = value.type == 'f'   ? QString::number(value.f)
+                             : value.type == 's' ? QString::fromStdString(value.s)
+                                                 : QString::number(value.i);
+        }
+    }
+    return state;
+}
+
+}  // namespace
+
+// A console started after the leader's light show has run for a while follows it lamp for
+// lamp, shows its light show on the check mark, and stays equal once the show stops.
+void TestE2EOsc::followerStartedLateMatchesTheLeader() {
+    const quint16 leaderPort = freePort();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess leader;
+    leader.setProcessEnvironment(environment);
+    leader.start(
+        QStringLiteral(KELVOR_BINARY),
+        {QStringLiteral("--osc"), QString::number(leaderPort), QStringLiteral("--lights")});
+    QVERIFY(leader.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!sharedState(leaderPort).isEmpty(), 20000);
+    QUdpSocket cue;
+    cue.writeDatagram(intMessage("/kelvor/panel/2/Lever1", 6), QHostAddress::LocalHost, leaderPort);
+    cue.writeDatagram(floatMessage("/kelvor/panel/6/SmallKnob_Middle", 0.5f),
+                      QHostAddress::LocalHost, leaderPort);
+    cue.writeDatagram(stringMessage("/kelvor/circles", "cw,ccw"), QHostAddress::LocalHost,
+                      leaderPort);
+    QTRY_COMPARE_WITH_TIMEOUT(sharedState(leaderPort).value("/kelvor/panel/2/Lever1"),
+                              QStringLiteral("6"), 5000);
+
+    const quint16 followerPort = freePort();
+    QProcess follower;
+    follower.setProcessEnvironment(environment);
+    follower.start(
+        QStringLiteral(KELVOR_BINARY),
+        {QStringLiteral("--osc"), QString::number(followerPort), QStringLiteral("--osc-follow"),
+         QStringLiteral("127.0.0.1:%1").arg(leaderPort)});
+    QVERIFY(follower.waitForStarted(5000));
+    // While the show runs the lamps change about once a second: equal at some check.
+    QTRY_VERIFY_WITH_TIMEOUT(sharedState(followerPort) == sharedState(leaderPort), 20000);
+    QCOMPARE(sharedState(followerPort).value("/kelvor/lights"), QStringLiteral("1"));
+    // The show stopped at the leader: the follower's check mark follows.
+    cue.writeDatagram(intMessage("/kelvor/lights", 0), QHostAddress::LocalHost, leaderPort);
+    QTRY_COMPARE_WITH_TIMEOUT(sharedState(followerPort).value("/kelvor/lights"),
+                              QStringLiteral("0"), 5000);
+    QMap<QString, QString> leaderState;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (leaderState = sharedState(leaderPort), sharedState(followerPort) == leaderState), 5000);
+    QCOMPARE(leaderState.value("/kelvor/circles"), QStringLiteral("cw,ccw"));
+    follower.terminate();
+    leader.terminate();
+    QVERIFY(follower.waitForFinished(10000));
+    QVERIFY(leader.waitForFinished(10000));
 }
 
 void TestE2EOsc::listenProblemsEndWithStatusTwo_data() {

@@ -61,6 +61,9 @@ private slots:
     void init();
     void lightShowAppearsInTheView();
     void playedFromTheView();
+    void lampPlayedFromTheViewAtScaleTwo();
+    void viewTakesF9AndOpensAgainFromTheLauncher();
+    void rootGetsItsBackgroundBack();
     void screenSaverIntoAWindow_data();
     void screenSaverIntoAWindow();
 };
@@ -129,6 +132,92 @@ void TestE2EView::playedFromTheView() {
     QTRY_COMPARE(lampState(onScreen(client, 6, lampPoint(lamp))), 0);
 }
 
+// At scale 2 the view's picture has twice the window's pixels: a double-click lands on the
+// lamp under the pointer all the same.
+void TestE2EView::lampPlayedFromTheViewAtScaleTwo() {
+    E2EHarness program;
+    program.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    QString startError;
+    QVERIFY2(program.start(&startError, {QStringLiteral("--view")}), qPrintable(startError));
+    const QString view = program.waitForWindow(ViewTitle);
+    QVERIFY(!view.isEmpty());
+    QVERIFY(E2EHarness::xdotool(
+        {QStringLiteral("windowsize"), view, QStringLiteral("1000"), QStringLiteral("700")}));
+    QVERIFY(E2EHarness::xdotool(
+        {QStringLiteral("windowmove"), view, QStringLiteral("200"), QStringLiteral("250")}));
+    QTRY_VERIFY(E2EHarness::clientGeometry(view).top() >= 230 &&
+                E2EHarness::clientGeometry(view).width() == 1000);
+    const QRect client = E2EHarness::clientGeometry(view);
+    // Panel Six's YellowLight_TopLeft, dark at the start.
+    const QPoint lamp = onScreen(client, 6, lampPoint(QPoint(176, 96)));
+    QTRY_COMPARE(lampState(lamp), 0);
+    E2EHarness::xdotool({QStringLiteral("mousemove"), QString::number(lamp.x()),
+                         QString::number(lamp.y()), QStringLiteral("click"),
+                         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                         QStringLiteral("60"), QStringLiteral("1")});
+    QTRY_COMPARE(lampState(lamp), 1);
+}
+
+void TestE2EView::viewTakesF9AndOpensAgainFromTheLauncher() {
+    E2EHarness program;
+    QString startError;
+    QVERIFY2(program.start(&startError, {QStringLiteral("--view")}), qPrintable(startError));
+    const QString view = program.waitForWindow(ViewTitle);
+    QVERIFY(!view.isEmpty());
+    const QString inspector = QString::fromLatin1(E2EHarness::applicationTitle);
+
+    // F9 in the view is F9 on Panel Six: its inspector's box.
+    QVERIFY(E2EHarness::activate(view));
+    E2EHarness::key(QStringLiteral("F9"));
+    const QString box = program.waitForWindow(inspector);
+    QVERIFY2(!box.isEmpty(), "F9 in the view showed no box");
+    QVERIFY(E2EHarness::activate(box));
+    E2EHarness::key(QStringLiteral("Return"));
+    QVERIFY(program.waitForNoWindow(inspector));
+
+    // Closed, it comes back with Simulation > Console View.
+    QVERIFY(E2EHarness::requestClose(view));
+    QVERIFY(program.waitForNoWindow(ViewTitle));
+    QVERIFY(program.activateLauncher());
+    const QRect launcher = E2EHarness::clientGeometry(
+        program.waitForWindow(QString::fromLatin1(E2EHarness::launcherTitle)));
+    const int before = static_cast<int>(program.visibleWindows().size());
+    E2EHarness::click(launcher.topLeft() + QPoint(75, 10));
+    QVERIFY(program.waitForWindowCount(before + 1));
+    E2EHarness::key(QStringLiteral("c"));
+    QVERIFY(!program.waitForWindow(ViewTitle).isEmpty());
+}
+
+// -root without a screen saver's window draws on the root window; at its end the root shows
+// what it showed before.
+void TestE2EView::rootGetsItsBackgroundBack() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QList<QPoint> spots{screen.topLeft() + QPoint(3, 3), screen.bottomRight() - QPoint(3, 3),
+                              screen.center()};
+    const auto pixels = [&] {
+        QList<QColor> colours;
+        for (QPoint spot : spots)
+            colours << E2EHarness::pixel(spot);
+        return colours;
+    };
+    // Whatever an earlier case left on screen has gone: the root shows there.
+    QTRY_VERIFY_WITH_TIMEOUT(!showsBackground(spots[0]) && !showsBackground(spots[1]), 5000);
+    const QList<QColor> before = pixels();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(KELVOR_BINARY), {QStringLiteral("-root")});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(showsBackground(spots[0]) && showsBackground(spots[1]), 10000);
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pixels(), before, 5000);
+}
+
 void TestE2EView::screenSaverIntoAWindow_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("throughVariable");
@@ -156,10 +245,11 @@ void TestE2EView::screenSaverIntoAWindow() {
 
     auto painted = [&] {
         const QRect place = window->geometry();
-        const QPoint corner = place.topLeft() + QPoint(place.width() - 3, place.height() - 3);
-        // The background in a corner and in the hexagon's middle, and each panel's face where
-        // the ring fitted to the window's present size puts it.
-        if (!showsBackground(corner) || !showsBackground(place.center()))
+        // The background in the bottom corners, to the last row and column, and in the
+        // hexagon's middle, and each panel's face where the ring fitted to the window's present
+        // size puts it.
+        if (!showsBackground(place.bottomRight()) || !showsBackground(place.bottomLeft()) ||
+            !showsBackground(place.center()))
             return false;
         for (int number = 1; number <= 6; ++number) {
             const QColor face = E2EHarness::pixel(onScreen(place, number, QPointF(297, 330)));

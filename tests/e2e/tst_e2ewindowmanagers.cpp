@@ -1,6 +1,7 @@
 // Minimising and restoring the launcher under the window managers of the common desktops, each
 // on an X display of its own: the shown panels leave the screen with the launcher and come back
 // where they were, behind the launcher, which is active again.
+#include "shell/Arrangement.h"
 #include "tests/support/E2EHarness.h"
 
 #include <QCoreApplication>
@@ -86,7 +87,9 @@ void stopGroup(QProcess& process) {
 // it lives.
 class PrivateDesktop {
 public:
-    explicit PrivateDesktop(const QString& folder) : m_folder(folder) {}
+    explicit PrivateDesktop(const QString& folder,
+                            const QString& size = QStringLiteral("1280x1024"))
+        : m_folder(folder), m_size(size) {}
     ~PrivateDesktop() {
         stopGroup(m_manager);
         stopGroup(m_server);
@@ -100,7 +103,7 @@ public:
         startInOwnGroup(
             m_server, QStringLiteral("Xvfb"),
             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+             QStringLiteral("0"), m_size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
              QStringLiteral("tcp"), QStringLiteral("-noreset")});
         const QDeadlineTimer deadline(10000);
         while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning &&
@@ -141,6 +144,7 @@ public:
 
 private:
     QString m_folder;
+    QString m_size;
     QByteArray m_callerDisplay = qgetenv("DISPLAY");
     QProcess m_server;
     QProcess m_manager;
@@ -152,11 +156,17 @@ class TestE2EWindowManagers : public QObject {
     Q_OBJECT
 
 private slots:
-    void minimiseAndRestoreTheLauncher_data();
+    void minimiseAndRestoreTheLauncher_data() { managers(); }
     void minimiseAndRestoreTheLauncher();
+    void panelsStayAboveTheStage_data() { managers(); }
+    void panelsStayAboveTheStage();
+    void gridOnAWideScreen();
+
+private:
+    void managers();
 };
 
-void TestE2EWindowManagers::minimiseAndRestoreTheLauncher_data() {
+void TestE2EWindowManagers::managers() {
     QTest::addColumn<QStringList>("manager");
     QTest::addColumn<QStringList>("programs");
     QTest::newRow("openbox") << QStringList{QStringLiteral("openbox"),
@@ -223,6 +233,92 @@ void TestE2EWindowManagers::minimiseAndRestoreTheLauncher() {
     for (int i = 0; i < panels.size(); ++i)
         QCOMPARE(E2EHarness::clientGeometry(panels[i]), places[i]);
     QVERIFY(program.isRunning());
+}
+
+// After a click on the stage, a click on a panel, and the exit question answered No, every
+// shown panel stands above the stage.
+void TestE2EWindowManagers::panelsStayAboveTheStage() {
+    QFETCH(QStringList, manager);
+    QFETCH(QStringList, programs);
+    E2E_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(), "Xvfb");
+    for (const QString& needed : programs) {
+        if (QStandardPaths::findExecutable(needed).isEmpty())
+            QSKIP(qPrintable(needed + QStringLiteral(" is not installed")));
+    }
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PrivateDesktop desktop(folder.path());
+    QString error;
+    QVERIFY2(desktop.start(manager, &error), qPrintable(error));
+
+    E2EHarness program;
+    const QString stageTitle = QStringLiteral("KELVOR Console Stage");
+    E2E_START(program, QStringList({"--stage", "--show", "1,3,6", "--arrange", "grid"}),
+              stageTitle);
+    const quint64 stage = program.waitForWindow(stageTitle).toULongLong();
+    QStringList panels;
+    for (const QString& title :
+         {QStringLiteral("One"), QStringLiteral("Three"), QStringLiteral("Six")}) {
+        panels << program.waitForWindow(title);
+        QVERIFY2(!panels.last().isEmpty(), qPrintable(title));
+    }
+    const auto panelsAbove = [&] {
+        const QList<quint64> order = stacking();
+        const qsizetype bottom = order.indexOf(stage);
+        if (bottom < 0)
+            return false;
+        for (const QString& panel : panels) {
+            if (!mapped(panel) || order.indexOf(panel.toULongLong()) < bottom)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(panelsAbove(), 5000);
+
+    // A click on the bare stage, far from every panel.
+    E2EHarness::click(QPoint(1270, 1010));
+    QVERIFY2(holdsFor(1500, panelsAbove), "the stage rose over a panel after a click on it");
+    const QRect one = E2EHarness::clientGeometry(panels.first());
+    E2EHarness::click(one.topLeft() + QPoint(297, 300));
+    QVERIFY2(holdsFor(1500, panelsAbove), "the stage rose over a panel after a click on One");
+    // Ctrl+Q on a panel, answered No.
+    E2EHarness::click(E2EHarness::clientGeometry(panels.last()).topLeft() + QPoint(297, 300));
+    E2EHarness::key(QStringLiteral("ctrl+q"));
+    const QString box = program.waitForWindow(QStringLiteral("Confirm"));
+    QVERIFY(!box.isEmpty());
+    E2EHarness::activate(box);
+    E2EHarness::key(QStringLiteral("n"));
+    QVERIFY(program.waitForNoWindow(QStringLiteral("Confirm")));
+    QVERIFY2(holdsFor(1500, panelsAbove), "the stage rose over a panel after the question");
+    QVERIFY(program.isRunning());
+}
+
+// On a screen wide enough for two rows of three, no panel covers another nor the launcher.
+void TestE2EWindowManagers::gridOnAWideScreen() {
+    E2E_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(), "Xvfb");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PrivateDesktop desktop(folder.path(), QStringLiteral("1920x1080"));
+    QString error;
+    QVERIFY2(desktop.start({QStringLiteral("openbox"), QStringLiteral("--sm-disable")}, &error),
+             qPrintable(error));
+    E2EHarness program;
+    E2E_START(program, QStringList({"--show", "all", "--arrange", "grid"}));
+    const QRect launcher = E2EHarness::frameGeometry(
+        program.waitForWindow(QString::fromLatin1(E2EHarness::launcherTitle)));
+    std::vector<QRegion> panels;
+    for (const QString& title : {"One", "Two", "Three", "Four", "Five", "Six"}) {
+        const QString window = program.waitForWindow(title);
+        QVERIFY2(!window.isEmpty(), qPrintable(title));
+        const QRect client = E2EHarness::clientGeometry(window);
+        QVERIFY(QRect(0, 0, 1920, 1080).contains(client));
+        panels.push_back(PanelRegion(client.topLeft()));
+    }
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        QVERIFY2(!panels[i].intersects(launcher), qPrintable(QString::number(i + 1)));
+        for (std::size_t j = i + 1; j < panels.size(); ++j)
+            QVERIFY(!panels[i].intersects(panels[j]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestE2EWindowManagers)

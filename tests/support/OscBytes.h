@@ -25,6 +25,20 @@ inline QByteArray int32(std::int32_t value) {
     return bytes;
 }
 
+inline QByteArray int64(std::int64_t value) {
+    QByteArray bytes(8, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+inline QByteArray float64(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    QByteArray bytes(8, '\0');
+    qToBigEndian(bits, bytes.data());
+    return bytes;
+}
+
 inline QByteArray float32(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, 4);

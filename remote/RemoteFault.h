@@ -3,7 +3,7 @@
 #include <string>
 
 // What was wrong with a packet or a message from outside; each kind is reported on its own.
-enum class OscProblem {
+enum class RemoteProblem {
     Malformed,
     UnknownAddress,
     NoSuchPanel,
@@ -11,13 +11,13 @@ enum class OscProblem {
     WrongArguments,
     OutOfRange,
     Overloaded,
+    Unsent,
 };
-inline constexpr int OscProblemKinds = 7;
 
-struct OscFault {
-    OscProblem problem;
+struct RemoteFault {
+    RemoteProblem problem;
     std::string detail;  // what the sender sent, as far as it helps to find the fault
 };
 
 // The problem in a few words, for a log line.
-const char* OscProblemText(OscProblem problem);
+const char* RemoteProblemText(RemoteProblem problem);
