@@ -189,6 +189,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     TApplication::PrepareScaling();
+    TApplication::PrepareWindowTransport();
     HeldQtMessages heldMessages;
     const std::unique_ptr<QCoreApplication> app = TApplication::CreateQtApplication(argc, argv);
     nameApplication();
