@@ -14,8 +14,20 @@
 
 TApplication* Application = nullptr;
 
+namespace {
+
+const char* const sharedMemoryOff = "QT_XCB_NO_MITSHM";
+bool transportChosenHere = false;
+
+}  // namespace
+
 TApplication::TApplication() : TComponent(nullptr) {
     Application = this;
+    // The X connection is open by now: the setting has done its work here.
+    if (transportChosenHere) {
+        qunsetenv(sharedMemoryOff);
+        transportChosenHere = false;
+    }
     if (!Screen)
         new TScreen(this);
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -106,6 +118,13 @@ void TApplication::PrepareScaling() {
         if (qEnvironmentVariableIsSet(name))
             qputenv(name, WholeScaleFactors(qEnvironmentVariable(name)).toLocal8Bit());
     }
+}
+
+void TApplication::PrepareWindowTransport() {
+    if (qEnvironmentVariableIsSet(sharedMemoryOff))
+        return;
+    qputenv(sharedMemoryOff, "1");
+    transportChosenHere = true;
 }
 
 QString TApplication::WholeScaleFactors(const QString& factors) {

@@ -190,6 +190,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     TApplication::PrepareScaling();
+    TApplication::PrepareWindowTransport();
     HeldQtMessages heldMessages;
     QApplication app(argc, argv);
     nameApplication();
