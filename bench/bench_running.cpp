@@ -1,6 +1,7 @@
 // What the running console costs while nobody touches it: the six panels shown with the random
 // lights and the twin circles running, and the same in the console view, against a bare Qt
-// program that repaints strips of the same rhythm (bare_six_panels). For each: the CPU of the
+// program that repaints strips of the same rhythm (bare_six_panels), as Qt sets it up and with
+// the pixels handed to X over the socket, as the console does. For each: the CPU of the
 // program and of the X server, in per cent of one core, and the program's wake-ups per second
 // (the times its threads were put on a processor). The programs take turns, round after round,
 // so that all see the same machine; the figures are medians with their spread over the rounds.
@@ -89,6 +90,8 @@ struct Subject {
     QString label;
     QString program;
     QStringList arguments;
+    // Set in the program's environment.
+    QStringList environment = {};
 };
 
 struct Sample {
@@ -189,6 +192,11 @@ int main(int argc, char* argv[]) {
 
     std::vector<Subject> subjects;
     subjects.push_back({QStringLiteral("bare Qt, six windows"), bare, places});
+    // The console hands its pixels to X over the socket; so does this one.
+    subjects.push_back({QStringLiteral("bare Qt, six, no shared memory"),
+                        bare,
+                        places,
+                        {QStringLiteral("QT_XCB_NO_MITSHM=1")}});
     for (const auto& [label, path] : consoles)
         subjects.push_back({label + QStringLiteral(", six panels"),
                             path,

@@ -22,10 +22,11 @@ qint64 pixels(const QRect& rect) {
     return qint64(rect.width()) * rect.height();
 }
 
-// Joins rectangles while the one round a pair costs less than painting the two apart: a few
-// dots of one dial become one strip. The pixels painted in between are painted as they
+}  // namespace
+
+// A few dots of one dial become one strip. The pixels painted in between are painted as they
 // already are.
-QRegion joined(std::vector<QRect> rects) {
+QRegion JoinedAreas(std::vector<QRect> rects) {
     for (;;) {
         std::size_t bestA = 0, bestB = 0;
         qint64 bestWaste = PixelsPerRectangle + 1;
@@ -51,6 +52,8 @@ QRegion joined(std::vector<QRect> rects) {
     return region;
 }
 
+namespace {
+
 int openBatches = 0;
 std::vector<Pending> pending;
 bool watchingLoop = false;
@@ -62,7 +65,7 @@ void paintPending(bool now) {
     for (const Pending& item : batch) {
         if (!item.widget)
             continue;
-        const QRegion area = joined(item.areas);
+        const QRegion area = JoinedAreas(item.areas);
         if (now)
             item.widget->repaint(area);
         else

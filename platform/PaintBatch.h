@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QRect>
+#include <QRegion>
+
+#include <vector>
 
 class QWidget;
 
@@ -24,3 +27,7 @@ public:
 private:
     int m_exceptions;
 };
+
+// The rectangles joined while the one round a pair costs less to paint than the two apart: the
+// scattered places a tick changed become a few rectangles, as a window paints them.
+QRegion JoinedAreas(std::vector<QRect> rects);

@@ -71,35 +71,43 @@ std::optional<int> circlesModeOf(std::string_view name) {
     return mode ? std::optional<int>(*mode) : std::nullopt;
 }
 
+// A target of a kind, changed and read as given; its name and panel come later.
+RemoteTarget behaving(TargetKind kind, std::function<void(float)> apply,
+                      std::function<std::optional<TargetReading>()> read) {
+    RemoteTarget target = NamedTarget({}, kind);
+    target.apply = std::move(apply);
+    target.read = std::move(read);
+    return target;
+}
+
 // A control's target: its kind, and how it is changed and read, by its own class.
 std::optional<RemoteTarget> controlTarget(TComponent* component) {
     if (auto* lamp = dynamic_cast<TYellowLight*>(component)) {
-        return RemoteTarget{
-            .kind = TargetKind::Lamp,
-            .apply = [lamp](float value) { isOn(value) ? lamp->TurnOn() : lamp->TurnOff(); },
-            .read = [lamp] { return std::optional(onOff(lamp->LightSwitch() == bulbOn)); }};
+        return behaving(
+            TargetKind::Lamp,
+            [lamp](float value) { isOn(value) ? lamp->TurnOn() : lamp->TurnOff(); },
+            [lamp] { return std::optional(onOff(lamp->LightSwitch() == bulbOn)); });
     }
     if (auto* lever = dynamic_cast<TLever*>(component)) {
-        return RemoteTarget{
-            .kind = TargetKind::Lever,
-            .apply = [lever](float value) { lever->SetAngle(static_cast<TLeverAngle>(value)); },
-            .read = [lever]() -> std::optional<TargetReading> {
+        return behaving(
+            TargetKind::Lever,
+            [lever](float value) { lever->SetAngle(static_cast<TLeverAngle>(value)); },
+            [lever]() -> std::optional<TargetReading> {
                 // A lever that points nowhere has no angle to tell.
                 if (lever->Angle() > la315)
                     return std::nullopt;
                 return WholeReading(lever->Angle());
-            }};
+            });
     }
     if (auto* toggle = dynamic_cast<TSmallSwitch*>(component)) {
-        return RemoteTarget{
-            .kind = TargetKind::Switch,
-            .apply = [toggle](float value) { clickSwitch(toggle, isOn(value)); },
-            .read = [toggle] { return std::optional(onOff(toggle->Switch() == swOn)); }};
+        return behaving(
+            TargetKind::Switch, [toggle](float value) { clickSwitch(toggle, isOn(value)); },
+            [toggle] { return std::optional(onOff(toggle->Switch() == swOn)); });
     }
     if (auto* knob = dynamic_cast<TKnob*>(component)) {
-        return RemoteTarget{.kind = TargetKind::Knob,
-                            .apply = [knob](float value) { placeKnob(knob, value); },
-                            .read = [knob] { return knobReading(knob); }};
+        return behaving(
+            TargetKind::Knob, [knob](float value) { placeKnob(knob, value); },
+            [knob] { return knobReading(knob); });
     }
     return std::nullopt;
 }

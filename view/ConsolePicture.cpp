@@ -2,6 +2,7 @@
 
 #include "panels/PanelFrame.h"
 #include "panels/PanelGeometry.h"
+#include "platform/PaintBatch.h"
 #include "platform/Panel.h"
 
 #include <QPainter>
@@ -116,7 +117,8 @@ QRegion ConsolePicture::Update() {
 }
 
 void ConsolePicture::paintPanel(Slot& slot) {
-    QRegion dirty = slot.dirty;
+    // Painting a place again gives the pixels it has: nearby changes are painted as one.
+    QRegion dirty = JoinedAreas({slot.dirty.begin(), slot.dirty.end()});
     slot.dirty = QRegion();
     if (dirty.rectCount() > maxRectangles)
         dirty = dirty.boundingRect();
@@ -144,11 +146,17 @@ void ConsolePicture::compose(const QRegion& area) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setPen(Qt::NoPen);
     const QTransform shrink = QTransform::fromScale(1.0 / m_multiple, 1.0 / m_multiple);
+    std::array<QRectF, PanelCount> outlineBounds;
+    for (int i = 0; i < PanelCount; ++i)
+        outlineBounds[i] = m_placement.outlines[i].boundingRect().adjusted(-1, -1, 1, 1);
     // Rectangle by rectangle, each panel's outline cut to the rectangle first: the fill's work
     // stays inside it (a clip alone would still sweep the whole outline).
     for (const QRect& rect : area) {
         painter.fillRect(rect, Background());
         for (int i = 0; i < PanelCount; ++i) {
+            // A panel whose outline stays clear of the rectangle has no piece in it.
+            if (!outlineBounds[i].intersects(QRectF(rect)))
+                continue;
             const QPolygonF piece = ClipConvex(m_placement.outlines[i], QRectF(rect));
             if (piece.size() < 3)
                 continue;
