@@ -12,7 +12,6 @@
 #include "tests/support/Occupant.h"
 
 Q_DECLARE_METATYPE(PanelPlace)
-Q_DECLARE_METATYPE(Occupant)
 
 namespace {
 
@@ -32,17 +31,6 @@ PanelPlaces samplePlaces() {
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// What stands at a path, without following it: its kind, its device numbers, a link's target.
-QString entryAt(const QString& path) {
-    struct stat entry {};
-    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
-        return QStringLiteral("nothing");
-    return QStringLiteral("mode %1 device %2 link %3")
-        .arg(entry.st_mode, 0, 8)
-        .arg(entry.st_rdev)
-        .arg(QFile::symLinkTarget(path));
 }
 
 }  // namespace
@@ -188,13 +176,7 @@ void TestPlaces::failedWriteHarmsNothing() {
 }
 
 void TestPlaces::onlyAFileIsReplaced_data() {
-    QTest::addColumn<Occupant>("occupant");
-    QTest::newRow("named pipe") << Occupant::NamedPipe;
-    QTest::newRow("character device") << Occupant::DeviceNode;
-    QTest::newRow("link to a character device") << Occupant::DeviceLink;
-    QTest::newRow("folder") << Occupant::Folder;
-    QTest::newRow("dangling link") << Occupant::DanglingLink;
-    QTest::newRow("link to a folder") << Occupant::LinkToFolder;
+    AddOccupantRows();
 }
 
 // Replacing the file renames a new one over whatever the path leads to: over a device that
@@ -209,13 +191,13 @@ void TestPlaces::onlyAFileIsReplaced() {
     const QStringList before =
         QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
     const QString zero = folder.filePath("zero");
-    const QString occupantBefore = entryAt(path), zeroBefore = entryAt(zero);
+    const QString occupantBefore = DescribeEntry(path), zeroBefore = DescribeEntry(zero);
 
     QString problem;
     QVERIFY(!WritePlacesFile(path, samplePlaces(), &problem));
     QVERIFY2(problem.contains(path), qPrintable(problem));
-    QCOMPARE(entryAt(path), occupantBefore);
-    QCOMPARE(entryAt(zero), zeroBefore);
+    QCOMPARE(DescribeEntry(path), occupantBefore);
+    QCOMPARE(DescribeEntry(zero), zeroBefore);
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
              before);
     QVERIFY(!QFileInfo::exists(folder.filePath("nowhere")));

@@ -198,28 +198,8 @@ void TestRegIniFile::uncreatableKeyThrowsAndReadsDefaults() {
     }
 }
 
-Q_DECLARE_METATYPE(Occupant)
-
-namespace {
-// What stands at a path, without following it: its kind, its device numbers, a link's target.
-QString entryAt(const QString& path) {
-    struct stat entry {};
-    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
-        return QStringLiteral("nothing");
-    return QStringLiteral("mode %1 device %2 link %3")
-        .arg(entry.st_mode, 0, 8)
-        .arg(entry.st_rdev)
-        .arg(QFile::symLinkTarget(path));
-}
-}  // namespace
-
 void TestRegIniFile::notARegularFileReadsEmpty_data() {
-    QTest::addColumn<Occupant>("occupant");
-    QTest::newRow("named pipe: opening it would block") << Occupant::NamedPipe;
-    QTest::newRow("endless device") << Occupant::DeviceNode;
-    QTest::newRow("link to an endless device") << Occupant::DeviceLink;
-    QTest::newRow("folder") << Occupant::Folder;
-    QTest::newRow("dangling link") << Occupant::DanglingLink;
+    AddOccupantRows();
 }
 
 void TestRegIniFile::notARegularFileReadsEmpty() {
@@ -228,7 +208,7 @@ void TestRegIniFile::notARegularFileReadsEmpty() {
     QString why;
     if (!PlaceOccupant(occupant, settingsFile(), &why))
         QSKIP(qPrintable(why));
-    const QString before = entryAt(settingsFile());
+    const QString before = DescribeEntry(settingsFile());
     // Opening a pipe that nobody writes to blocks for ever, and an endless device never ends:
     // if the settings file is read as it is, the case fails here instead of hanging.
     const Watchdog watchdog(std::chrono::seconds(20),
@@ -243,7 +223,7 @@ void TestRegIniFile::notARegularFileReadsEmpty() {
         QCOMPARE(error.Message(), QStringLiteral("Failed to set data for 'Continous Sound File'"));
     }
     // What was there is left alone, and nothing is made where a dangling link points.
-    QCOMPARE(entryAt(settingsFile()), before);
+    QCOMPARE(DescribeEntry(settingsFile()), before);
     QVERIFY(!QFileInfo::exists(folder() + QStringLiteral("/nowhere")));
 }
 

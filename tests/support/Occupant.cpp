@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -42,4 +43,24 @@ bool PlaceOccupant(Occupant occupant, const QString& path, QString* why) {
                    QFile::link(beside + QStringLiteral("/a-folder"), path);
     }
     return false;
+}
+
+void AddOccupantRows() {
+    QTest::addColumn<Occupant>("occupant");
+    QTest::newRow("named pipe: opening it would block") << Occupant::NamedPipe;
+    QTest::newRow("character device") << Occupant::DeviceNode;
+    QTest::newRow("link to a character device") << Occupant::DeviceLink;
+    QTest::newRow("folder") << Occupant::Folder;
+    QTest::newRow("dangling link") << Occupant::DanglingLink;
+    QTest::newRow("link to a folder") << Occupant::LinkToFolder;
+}
+
+QString DescribeEntry(const QString& path) {
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return QStringLiteral("nothing");
+    return QStringLiteral("mode %1 device %2 link %3")
+        .arg(entry.st_mode, 0, 8)
+        .arg(entry.st_rdev)
+        .arg(QFile::symLinkTarget(path));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 // What a test puts where the program is about to write a file of its own.
@@ -12,6 +13,15 @@ enum class Occupant {
     LinkToFolder,  //
 };
 
+Q_DECLARE_METATYPE(Occupant)
+
 // Puts the occupant at path, making what it needs beside it. False with the reason in *why
 // where this process may not make it (a device node needs root); the caller skips then.
 bool PlaceOccupant(Occupant occupant, const QString& path, QString* why);
+
+// One row per occupant in the running test's data table, in a column "occupant".
+void AddOccupantRows();
+
+// What stands at a path, without following it: its kind, its device numbers, a link's target;
+// "nothing" where nothing is.
+QString DescribeEntry(const QString& path);
