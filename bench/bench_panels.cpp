@@ -78,8 +78,12 @@ void tick(TickKind kind) {
 
 void prepare(TickKind kind) {
     Program::showAllPanels();
-    if (kind == TickKind::Twin)
+    if (kind == TickKind::Twin) {
         FormPanel4->MenuItem_Popup_Clockwise_Clockwise->Click();
+        // The ticks measured are the ones called here, not the timer's own, which would come
+        // on top of them as the slow run under callgrind goes by.
+        FormPanel4->Timer_TwinCircles->SetEnabled(false);
+    }
     Program::settle();
 }
 

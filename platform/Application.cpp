@@ -14,8 +14,20 @@
 
 TApplication* Application = nullptr;
 
+namespace {
+
+const char* const sharedMemoryOff = "QT_XCB_NO_MITSHM";
+bool transportChosenHere = false;
+
+}  // namespace
+
 TApplication::TApplication() : TComponent(nullptr) {
     Application = this;
+    // The X connection is open by now: the setting has done its work here.
+    if (transportChosenHere) {
+        qunsetenv(sharedMemoryOff);
+        transportChosenHere = false;
+    }
     if (!Screen)
         new TScreen(this);
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -108,6 +120,13 @@ void TApplication::PrepareScaling() {
     }
 }
 
+void TApplication::PrepareWindowTransport() {
+    if (qEnvironmentVariableIsSet(sharedMemoryOff))
+        return;
+    qputenv(sharedMemoryOff, "1");
+    transportChosenHere = true;
+}
+
 QString TApplication::WholeScaleFactors(const QString& factors) {
     QStringList entries = factors.split(QLatin1Char(';'));
     for (QString& entry : entries) {
@@ -142,4 +161,8 @@ void TApplication::ShowException(const QString& message) {
     if (Screen)
         Screen->ApplyCursor(&box);
     box.exec();
+}
+
+std::unique_ptr<QCoreApplication> TApplication::CreateQtApplication(int& argc, char** argv) {
+    return std::make_unique<QApplication>(argc, argv);
 }

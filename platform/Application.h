@@ -4,7 +4,10 @@
 
 #include <QtGlobal>
 #include <exception>
+#include <memory>
 #include <vector>
+
+class QCoreApplication;
 
 class TForm;
 
@@ -51,6 +54,16 @@ public:
     // high-density screen (1.5 doubles every pixel, 1.25 keeps them). Call before the Qt
     // application object exists.
     static void PrepareScaling();
+    // Has the X connection hand the windows' pixels over its socket rather than through shared
+    // memory, unless the user chose (QT_XCB_NO_MITSHM set either way). Shared memory makes the
+    // program wait for the X server before every paint of a place it painted last: a round trip
+    // and two wake-ups on each tick of the twin circles, where the pixels of a small change cost
+    // less to send. Call before the Qt application object exists; the choice is not handed on to
+    // the programs this one starts.
+    static void PrepareWindowTransport();
+    // Qt's application object for a program with windows, from the command line; make it after
+    // PrepareScaling and before the TApplication.
+    static std::unique_ptr<QCoreApplication> CreateQtApplication(int& argc, char** argv);
     // A scale-factor setting (one factor, or a ';'-separated list, entries optionally named
     // "screen=factor") with every factor rounded to a whole number of at least 1.
     static QString WholeScaleFactors(const QString& factors);

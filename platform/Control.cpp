@@ -1,6 +1,7 @@
 #include "platform/Control.h"
 
 #include "platform/Form.h"
+#include "platform/PaintBatch.h"
 #include "platform/WinControl.h"
 
 #include <QWidget>
@@ -65,14 +66,22 @@ void TControl::Repaint() {
     if (!m_visible || !m_parent || !m_parent->HasWidget())
         return;
     NotifyChanged();
-    m_parent->Widget()->repaint(m_bounds.translated(m_parent->ClientOffset()));
+    const QRect area = m_bounds.translated(m_parent->ClientOffset());
+    if (PaintBatch::Gathering())
+        PaintBatch::Add(m_parent->Widget(), area);
+    else
+        m_parent->Widget()->repaint(area);
 }
 
 void TControl::Invalidate() {
     if (!m_visible || !m_parent || !m_parent->HasWidget())
         return;
     NotifyChanged();
-    m_parent->Widget()->update(m_bounds.translated(m_parent->ClientOffset()));
+    const QRect area = m_bounds.translated(m_parent->ClientOffset());
+    if (PaintBatch::Gathering())
+        PaintBatch::Add(m_parent->Widget(), area);
+    else
+        m_parent->Widget()->update(area);
 }
 
 TForm* TControl::ParentForm() const {

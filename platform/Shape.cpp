@@ -1,5 +1,23 @@
 #include "platform/Shape.h"
 
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+// True where a picture drawn at whole pixels of the painter lands on whole pixels of the
+// device, unscaled and laid over what is there, as drawing there would.
+bool onPixelGrid(const QPainter& painter) {
+    const QTransform transform = painter.deviceTransform();
+    return transform.type() <= QTransform::TxTranslate &&
+           transform.dx() == std::floor(transform.dx()) &&
+           transform.dy() == std::floor(transform.dy()) &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.opacity() == 1.0;
+}
+
+}  // namespace
+
 TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {
     SetBounds(0, 0, 65, 65);
     m_pen.OnChange = [this] { Invalidate(); };
@@ -36,6 +54,46 @@ QRect TShape::FigureRect() const {
 
 void TShape::Paint() {
     TCanvas* canvas = Canvas();
+    QPainter* painter = canvas->Painter();
+    const bool ellipse = m_shape == TShapeType::stEllipse || m_shape == TShapeType::stCircle;
+    // Without smoothing every pixel of the figure is either drawn in full or left alone, so
+    // its picture laid over the background gives the very pixels that drawing it would.
+    if (ellipse && painter && onPixelGrid(*painter)) {
+        const QImage& figure = figurePicture();
+        const int margin = (figure.width() - Width()) / 2;
+        painter->drawImage(QPoint(-margin, -margin), figure);
+        return;
+    }
+    drawFigure(canvas);
+}
+
+const QImage& TShape::figurePicture() {
+    const FigureKey key{
+        QSize(Width(), Height()), m_shape,        m_pen.Color(), m_pen.Width(), m_pen.Style(),
+        m_brush.Color(),          m_brush.Style()};
+    if (m_figures[0].picture.isNull() || !(m_figures[0].key == key)) {
+        std::swap(m_figures[0], m_figures[1]);
+        if (m_figures[0].picture.isNull() || !(m_figures[0].key == key))
+            m_figures[0] = {key, drawnFigure()};
+    }
+    return m_figures[0].picture;
+}
+
+QImage TShape::drawnFigure() {
+    // A wide pen may reach a little past the box: the picture leaves room round it.
+    const int margin = std::max(1, m_pen.Width()) + 1;
+    QImage figure(Width() + 2 * margin, Height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    figure.fill(Qt::transparent);
+    {
+        QPainter painter(&figure);
+        painter.translate(margin, margin);
+        TCanvas canvas(&painter);
+        drawFigure(&canvas);
+    }
+    return figure;
+}
+
+void TShape::drawFigure(TCanvas* canvas) {
     canvas->Pen()->Assign(m_pen);
     canvas->Brush()->Assign(m_brush);
     const QRect box = FigureRect();

@@ -2,6 +2,10 @@
 
 #include "platform/GraphicControl.h"
 
+#include <QImage>
+
+#include <array>
+
 enum class TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
 
 // A figure drawn with its own pen and brush; any change of them redraws it.
@@ -22,7 +26,31 @@ protected:
     void Paint() override;
 
 private:
+    // What the figure's picture was drawn from.
+    struct FigureKey {
+        QSize size;
+        TShapeType shape = TShapeType::stRectangle;
+        TColor penColor = 0;
+        int penWidth = 0;
+        TPenStyle penStyle = TPenStyle::psSolid;
+        TColor brushColor = 0;
+        TBrushStyle brushStyle = TBrushStyle::bsSolid;
+        bool operator==(const FigureKey&) const = default;
+    };
+
+    void drawFigure(TCanvas* canvas);
+    const QImage& figurePicture();
+    QImage drawnFigure();
+
     TPen m_pen;
     TBrush m_brush;
     TShapeType m_shape = TShapeType::stRectangle;
+    // An ellipse drawn once into a transparent picture and copied from there: only the part a
+    // paint needs is touched, where drawing it would trace all of it. The last two are kept,
+    // for a figure that changes back and forth between two looks (a dot lit and dark).
+    struct Figure {
+        FigureKey key;
+        QImage picture;
+    };
+    std::array<Figure, 2> m_figures;
 };

@@ -1,6 +1,7 @@
 #include "platform/Timer.h"
 
 #include "platform/Application.h"
+#include "platform/PaintBatch.h"
 
 #include <QTimer>
 
@@ -8,6 +9,8 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), m_timer(std::make_uniqu
     m_timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
         Guard([this] {
+            // Whatever the tick changes is painted once a window, when it is done.
+            PaintBatch batch;
             if (OnTimer)
                 OnTimer(this);
         });

@@ -21,8 +21,13 @@ public:
     // Whether an answer of the given size may go to the address at the time (milliseconds);
     // if so it is counted.
     bool allow(const std::string& address, std::size_t bytes, std::int64_t nowMs);
+    // Whether a packet of changes may go to a follower: counted against the bytes in all only,
+    // as a follower needs every change.
+    bool allowBytes(std::size_t bytes, std::int64_t nowMs);
 
 private:
+    void startSecond(std::int64_t nowMs);
+
     Limits m_limits;
     std::int64_t m_secondStart = 0;
     bool m_started = false;

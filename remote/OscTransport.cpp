@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QUdpSocket>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -177,8 +178,17 @@ void OscTransport::tell(const std::vector<TargetReading>& changed) {
         return;
     for (const RemoteAddress& reply : m_options.replies)
         send(packet, reply.host, reply.port);
-    for (const Follower& follower : m_followers)
+    for (const Follower& follower : m_followers) {
+        // A follow request's source may be forged too: beyond the loopback, what followers get
+        // counts against the answers' bytes.
+        if (!follower.host.isLoopback() &&
+            !m_answers.allowBytes(static_cast<std::size_t>(packet.size()), now)) {
+            m_log.report({RemoteProblem::Overloaded,
+                          "changes not sent to followers: 256 KiB a second in all"});
+            continue;
+        }
         send(packet, follower.host, follower.port, follower.socket);
+    }
 }
 
 // A console that follows this one: it hears every change from now on, and the whole state at

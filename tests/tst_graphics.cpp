@@ -18,6 +18,8 @@ private slots:
     void circleIsDrawnInItsBox();
     void circleIsCrisp_data();
     void circleIsCrisp();
+    void figureLooksAsDrawnInPlace_data();
+    void figureLooksAsDrawnInPlace();
     void rectangleLeavesOutRightAndBottomEdge();
     void widerRectangleOutlineIsCentredOnTheEdge_data();
     void widerRectangleOutlineIsCentredOnTheEdge();
@@ -151,6 +153,82 @@ void TestGraphics::circleIsCrisp() {
     QCOMPARE(drawn, shape.FigureRect());
     QCOMPARE(image.pixel(size / 2, size / 2), qRgb(255, 0, 0));
     QCOMPARE(image.pixel(size / 2, shape.FigureRect().top()), qRgb(128, 0, 0));
+}
+
+void TestGraphics::figureLooksAsDrawnInPlace_data() {
+    QTest::addColumn<TShapeType>("shape");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("penWidth");
+    QTest::addColumn<TPenStyle>("penStyle");
+    QTest::addColumn<TBrushStyle>("brushStyle");
+    QTest::addColumn<QRect>("clip");
+    const QRect all(-100, -100, 400, 400);
+    QTest::newRow("twin-circle dot") << TShapeType::stCircle << QSize(9, 9) << 1
+                                     << TPenStyle::psSolid << TBrushStyle::bsSolid << all;
+    QTest::newRow("dial ring, a dot's place only")
+        << TShapeType::stCircle << QSize(53, 53) << 1 << TPenStyle::psSolid << TBrushStyle::bsSolid
+        << QRect(30, 16, 9, 9);
+    QTest::newRow("tall ellipse box, pen 2") << TShapeType::stCircle << QSize(45, 53) << 2
+                                             << TPenStyle::psSolid << TBrushStyle::bsSolid << all;
+    QTest::newRow("ellipse, pen 3, clear brush")
+        << TShapeType::stEllipse << QSize(30, 14) << 3 << TPenStyle::psSolid << TBrushStyle::bsClear
+        << all;
+    QTest::newRow("ellipse, no pen") << TShapeType::stEllipse << QSize(29, 37) << 1
+                                     << TPenStyle::psClear << TBrushStyle::bsSolid << all;
+    QTest::newRow("dashed large knob")
+        << TShapeType::stCircle << QSize(28, 28) << 1 << TPenStyle::psDash << TBrushStyle::bsSolid
+        << QRect(3, 4, 20, 11);
+    QTest::newRow("pen 0") << TShapeType::stCircle << QSize(14, 14) << 0 << TPenStyle::psSolid
+                           << TBrushStyle::bsSolid << all;
+}
+
+// A figure is painted from its picture when it lands on whole pixels; those pixels are the ones
+// the canvas gives, drawing the figure in place with the shape's pen and brush, wherever the
+// shape stands and whatever part of it is painted.
+void TestGraphics::figureLooksAsDrawnInPlace() {
+    QFETCH(TShapeType, shape);
+    QFETCH(QSize, size);
+    QFETCH(int, penWidth);
+    QFETCH(TPenStyle, penStyle);
+    QFETCH(TBrushStyle, brushStyle);
+    QFETCH(QRect, clip);
+    TShape control(nullptr);
+    control.SetShape(shape);
+    control.SetBounds(0, 0, size.width(), size.height());
+    control.Pen()->SetWidth(penWidth);
+    control.Pen()->SetStyle(penStyle);
+    control.Pen()->SetColor(clMaroon);
+    control.Brush()->SetStyle(brushStyle);
+    for (TColor fill : {clOlive, clYellow, clOlive}) {
+        control.Brush()->SetColor(fill);
+        for (const QPoint at : {QPoint(0, 0), QPoint(7, 3), QPoint(250, 117)}) {
+            QImage painted(320, 200, QImage::Format_RGB32);
+            painted.fill(QColor(128, 128, 128));
+            QImage drawn = painted;
+            const QRect dirty = clip & control.ClientRect();
+            {
+                QPainter painter(&painted);
+                painter.translate(at);
+                painter.setClipRect(dirty);
+                control.PaintControl(painter, dirty);
+            }
+            {
+                QPainter painter(&drawn);
+                painter.translate(at);
+                painter.setClipRect(dirty);
+                TCanvas canvas(&painter);
+                canvas.Pen()->Assign(*control.Pen());
+                canvas.Brush()->Assign(*control.Brush());
+                const QRect box = control.FigureRect();
+                canvas.Ellipse(box.left(), box.top(), box.left() + box.width(),
+                               box.top() + box.height());
+            }
+            QVERIFY2(
+                painted == drawn,
+                qPrintable(
+                    QStringLiteral("at %1,%2 in colour %3").arg(at.x()).arg(at.y()).arg(fill)));
+        }
+    }
 }
 
 void TestGraphics::rectangleLeavesOutRightAndBottomEdge() {

@@ -4,6 +4,7 @@
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Panel.h"
+#include "platform/Timer.h"
 #include "tests/support/PlatformProbe.h"
 
 #include <QScreen>
@@ -23,6 +24,8 @@ private slots:
     void repaintRedrawsJustTheRectangleBeforeReturning();
     void repaintOfHiddenControlPaintsNothing();
     void invalidatePaintsLater();
+    void timerTickPaintsEachWindowOnceWhenDone();
+    void tickLeftByAnErrorStillGetsItsChangesPainted();
     void setBoundsRedrawsOldAndNewPlace();
     void opaqueImageStyle_data();
     void opaqueImageStyle();
@@ -127,6 +130,54 @@ void TestPainting::invalidatePaintsLater() {
     QCOMPARE(m_painted.size(), 0);
     QTRY_VERIFY(!m_painted.isEmpty());
     QVERIFY(m_painted.first().second.contains(m_a->BoundsRect()));
+}
+
+// A tick's repaints wait until its handler is done; then each window paints once, nearby
+// changes as the one rectangle round them.
+void TestPainting::timerTickPaintsEachWindowOnceWhenDone() {
+    TTimer timer(m_app.get());
+    int ticks = 0;
+    int paintedDuringTick = -1;
+    timer.OnTimer = [&](TObject*) {
+        if (++ticks > 1)
+            return;
+        m_a->colour = Qt::magenta;
+        m_a->Repaint();
+        m_b->colour = Qt::yellow;
+        m_b->Repaint();
+        m_inPanel->colour = Qt::cyan;
+        m_inPanel->Repaint();
+        paintedDuringTick = m_painted.size();
+    };
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    QTRY_VERIFY(ticks >= 1);
+    timer.SetEnabled(false);
+    QCOMPARE(paintedDuringTick, 0);
+    QCOMPARE(m_painted.size(), 2);
+    QCOMPARE(m_painted[0].first, m_form);
+    QCOMPARE(m_painted[0].second, QRect(10, 10, 90, 50));
+    QCOMPARE(m_painted[1].first, m_panel);
+    QCOMPARE(m_painted[1].second, QRect(7, 7, 20, 20));
+    QCOMPARE(pixel(20, 20), qRgb(255, 0, 255));
+    QCOMPARE(pixel(50, 30), qRgb(255, 255, 0));
+    QCOMPARE(pixel(110 + 2 + 5, 60 + 2 + 5), qRgb(0, 255, 255));
+}
+
+void TestPainting::tickLeftByAnErrorStillGetsItsChangesPainted() {
+    QStringList shown;
+    m_app->ExceptionHook = [&](const QString& message) { shown << message; };
+    TTimer timer(m_app.get());
+    timer.OnTimer = [&](TObject*) {
+        timer.SetEnabled(false);
+        m_a->colour = Qt::magenta;
+        m_a->Repaint();
+        throw std::runtime_error("broken handler");
+    };
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    QTRY_COMPARE(shown.size(), 1);
+    QTRY_COMPARE(pixel(20, 20), qRgb(255, 0, 255));
 }
 
 void TestPainting::setBoundsRedrawsOldAndNewPlace() {

@@ -16,7 +16,7 @@
 namespace {
 
 // Beyond this many pieces, one rectangle round them is sent.
-constexpr int MaxPieces = 16;
+constexpr int MaxPieces = 96;
 // The page hears the picture's layout once, then pieces: 8 bytes of place (x, y, width,
 // height, each a little-endian 16-bit number) and the piece as PNG.
 QByteArray piece(const QImage& image, const QRect& rect) {

@@ -458,10 +458,13 @@ void TestE2EOptions::stage() {
 void TestE2EOptions::stageHoldsTheScreenSaverOffAndEndsWithCtrlQ_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("onStage");
+    // How long the saver, set to come on after 5 s, must stay off: the view's stage is the same
+    // stage, so a shorter look past the 5 s does for it.
+    QTest::addColumn<int>("holdMs");
     QTest::newRow("--stage") << QStringList{"--stage", "--show", "1"}
-                             << QStringLiteral("KELVOR Console Stage");
+                             << QStringLiteral("KELVOR Console Stage") << 15000;
     QTest::newRow("--stage --view")
-        << QStringList{"--stage", "--view"} << QStringLiteral("KELVOR Console");
+        << QStringList{"--stage", "--view"} << QStringLiteral("KELVOR Console") << 8000;
 }
 
 // X's own screen saver set to start after 5 s idle: on stage it stays off, the launcher is
@@ -470,13 +473,14 @@ void TestE2EOptions::stageHoldsTheScreenSaverOffAndEndsWithCtrlQ() {
     E2E_REQUIRE_DISPLAY();
     QFETCH(QStringList, arguments);
     QFETCH(QString, onStage);
+    QFETCH(int, holdMs);
     XScreenSaver saver;
     E2E_REQUIRE(saver.available(), "the X screen-saver extension");
     E2EHarness program;
     E2E_START(program, arguments, onStage);
     QVERIFY(!program.waitForWindow(onStage).isEmpty());
     saver.set(5);
-    QVERIFY2(holdsFor(15000, [&] { return !saver.on(); }), "the screen saver came on");
+    QVERIFY2(holdsFor(holdMs, [&] { return !saver.on(); }), "the screen saver came on");
     QVERIFY(program.visibleWindows(E2EHarness::launcherTitle).isEmpty());
 #ifdef KELVOR_HAVE_XFIXES
     QVERIFY(!pointerVisible());

@@ -1,0 +1,243 @@
+// What the running console costs while nobody touches it: the six panels shown with the random
+// lights and the twin circles running, and the same in the console view, against a bare Qt
+// program that repaints strips of the same rhythm (bare_six_panels), as Qt sets it up and with
+// the pixels handed to X over the socket, as the console does. For each: the CPU of the
+// program and of the X server, in per cent of one core, and the program's wake-ups per second
+// (the times its threads were put on a processor). The programs take turns, round after round,
+// so that all see the same machine; the figures are medians with their spread over the rounds.
+// Needs an X display with a window manager (DISPLAY). Prints the figures; asserts nothing.
+//
+//   bench_running [--seconds S] [--rounds N] [--settle S] [--console LABEL=PATH]...
+//
+// --console adds a console program to compare (an earlier build, say); the default is this
+// build's. Per-process times are the kernel's own, so other work on the machine does not count.
+
+#include "shell/Arrangement.h"
+#include "view/ConsoleView.h"
+
+#include <unistd.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+// Time on a processor and times put on one, summed over the threads of a process.
+struct Usage {
+    double cpuNs = 0;
+    double runs = 0;
+};
+
+Usage usageOf(qint64 pid) {
+    Usage usage;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        usage.cpuNs += fields.value(0).toDouble();
+        usage.runs += fields.value(2).toDouble();
+    }
+    return usage;
+}
+
+// The process that listens on the display's local socket: the X server.
+qint64 xServerPid() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString number = display.section(u':', 1).section(u'.', 0, 0);
+    const QByteArray path = "/tmp/.X11-unix/X" + number.toLatin1();
+    QFile unixSockets(QStringLiteral("/proc/net/unix"));
+    if (!unixSockets.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray inode;
+    for (const QByteArray& line : unixSockets.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && fields.last() == path) {
+            inode = fields[6];
+            break;
+        }
+    }
+    if (inode.isEmpty())
+        return -1;
+    const QString wanted = QStringLiteral("socket:[%1]").arg(QString::fromLatin1(inode));
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 value = pid.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System)) {
+            char target[64] = {};
+            const QByteArray link = QFile::encodeName(fds.filePath(fd));
+            if (readlink(link.constData(), target, sizeof target - 1) > 0 &&
+                wanted == QLatin1String(target))
+                return value;
+        }
+    }
+    return -1;
+}
+
+struct Subject {
+    QString label;
+    QString program;
+    QStringList arguments;
+    // Set in the program's environment.
+    QStringList environment = {};
+};
+
+struct Sample {
+    double programCpu = 0;  // per cent of one core
+    double serverCpu = 0;
+    double wakeUps = 0;  // per second
+};
+
+Sample measure(const Subject& subject, qint64 server, int settleSeconds, int seconds) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QStringLiteral("/tmp/kelvor-bench-config"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(subject.program, subject.arguments);
+    Sample sample;
+    if (!process.waitForStarted(5000)) {
+        std::fprintf(stderr, "bench_running: %s did not start\n", qPrintable(subject.program));
+        return sample;
+    }
+    // Start-up is not what is measured here.
+    QThread::sleep(settleSeconds);
+    const Usage program0 = usageOf(process.processId());
+    const Usage server0 = usageOf(server);
+    QElapsedTimer clock;
+    clock.start();
+    QThread::sleep(seconds);
+    const Usage program1 = usageOf(process.processId());
+    const Usage server1 = usageOf(server);
+    const double elapsedNs = double(clock.nsecsElapsed());
+    process.kill();
+    process.waitForFinished(3000);
+    sample.programCpu = 100.0 * (program1.cpuNs - program0.cpuNs) / elapsedNs;
+    sample.serverCpu = 100.0 * (server1.cpuNs - server0.cpuNs) / elapsedNs;
+    sample.wakeUps = (program1.runs - program0.runs) / (elapsedNs / 1e9);
+    return sample;
+}
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return {};
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+QString shown(const Spread& s, int decimals) {
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(s.median, 0, 'f', decimals)
+        .arg(s.low, 0, 'f', decimals)
+        .arg(s.high, 0, 'f', decimals);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QGuiApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != u"xcb") {
+        std::fprintf(stderr, "bench_running: needs an X display with a window manager\n");
+        return 1;
+    }
+    int seconds = 20, rounds = 3, settle = 4;
+    std::vector<std::pair<QString, QString>> consoles;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString& name = arguments[i];
+        const QString& value = arguments[i + 1];
+        if (name == u"--seconds")
+            seconds = std::max(1, value.toInt());
+        else if (name == u"--rounds")
+            rounds = std::max(1, value.toInt());
+        else if (name == u"--settle")
+            settle = std::max(1, value.toInt());
+        else if (name == u"--console")
+            consoles.emplace_back(value.section(u'=', 0, 0), value.section(u'=', 1));
+    }
+    if (consoles.empty())
+        consoles.emplace_back(QStringLiteral("console"), QStringLiteral(KELVOR_BINARY));
+    const qint64 server = xServerPid();
+    if (server < 0) {
+        std::fprintf(stderr, "bench_running: found no X server listening on %s\n",
+                     qPrintable(qEnvironmentVariable("DISPLAY")));
+        return 1;
+    }
+
+    // The bare program's windows stand where the console's grid puts the panels.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QStringList places;
+    for (const QPoint& place : GridPlaces(6, area))
+        places << QStringLiteral("%1,%2").arg(place.x()).arg(place.y());
+    const QSize viewSize = ConsoleView::PreferredSize(area.size());
+    const QString bare = QStringLiteral(KELVOR_BUILD_DIR "/bench/bare_six_panels");
+    const QString mode = QStringLiteral("cw,cw");
+
+    std::vector<Subject> subjects;
+    subjects.push_back({QStringLiteral("bare Qt, six windows"), bare, places});
+    // The console hands its pixels to X over the socket; so does this one.
+    subjects.push_back({QStringLiteral("bare Qt, six, no shared memory"),
+                        bare,
+                        places,
+                        {QStringLiteral("QT_XCB_NO_MITSHM=1")}});
+    for (const auto& [label, path] : consoles)
+        subjects.push_back({label + QStringLiteral(", six panels"),
+                            path,
+                            {QStringLiteral("--show"), QStringLiteral("all"),
+                             QStringLiteral("--arrange"), QStringLiteral("grid"),
+                             QStringLiteral("--lights"), QStringLiteral("--circles"), mode}});
+    subjects.push_back({QStringLiteral("bare Qt, one view-sized window"),
+                        bare,
+                        {QStringLiteral("--view"),
+                         QStringLiteral("%1x%2").arg(viewSize.width()).arg(viewSize.height())}});
+    for (const auto& [label, path] : consoles)
+        subjects.push_back({label + QStringLiteral(", view"),
+                            path,
+                            {QStringLiteral("--view"), QStringLiteral("--lights"),
+                             QStringLiteral("--circles"), mode}});
+
+    std::map<int, std::vector<Sample>> samples;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate, so that all see the same machine load.
+        for (int i = 0; i < int(subjects.size()); ++i)
+            samples[i].push_back(measure(subjects[i], server, settle, seconds));
+    }
+
+    std::printf(
+        "running, %d rounds of %d s each, taking turns; median (lowest-highest); CPU in %% "
+        "of one core\n",
+        rounds, seconds);
+    std::printf("%-34s %20s %20s %20s %20s\n", "", "program CPU", "X server CPU", "together",
+                "wake-ups/s");
+    for (int i = 0; i < int(subjects.size()); ++i) {
+        std::vector<double> program, serverCpu, together, wakeUps;
+        for (const Sample& s : samples[i]) {
+            program.push_back(s.programCpu);
+            serverCpu.push_back(s.serverCpu);
+            together.push_back(s.programCpu + s.serverCpu);
+            wakeUps.push_back(s.wakeUps);
+        }
+        std::printf(
+            "%-34s %20s %20s %20s %20s\n", qPrintable(subjects[i].label),
+            qPrintable(shown(spreadOf(program), 3)), qPrintable(shown(spreadOf(serverCpu), 3)),
+            qPrintable(shown(spreadOf(together), 3)), qPrintable(shown(spreadOf(wakeUps), 1)));
+    }
+    return 0;
+}
