@@ -9,6 +9,7 @@
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Menus.h"
+#include "platform/PictureWindow.h"
 #include "platform/Random.h"
 #include "shell/Console.h"
 #include "shell/Main.h"
@@ -87,7 +88,8 @@ void measureTicks(const Options& options, ConsoleView& view) {
         twinStep();
         picture->Update();
     });
-    std::printf("view %dx%d, pictures drawn at %d times their size\n", view.width(), view.height(),
+    std::printf("view %dx%d, pictures drawn at %d times their size\n",
+                view.Window().ClientSize().width(), view.Window().ClientSize().height(),
                 picture->Multiple());
     std::printf("random-light tick with the view:  %8.1f us (median of %d)\n", randomWithView,
                 options.ticks);
@@ -157,10 +159,10 @@ int main(int argc, char* argv[]) {
     measureTicksAlone(options);
     {
         ConsoleView view(AllPanels());
-        view.resize(options.size);
+        view.Window().SetClientSize(options.size.width(), options.size.height());
         QElapsedTimer first;
         first.start();
-        view.show();
+        view.Window().Show();
         settle();
         const_cast<ConsolePicture*>(&view.Picture())->Update();
         std::printf("first whole picture:              %8.1f ms\n", first.nsecsElapsed() / 1e6);

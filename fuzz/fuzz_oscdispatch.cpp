@@ -19,7 +19,7 @@ const OscAddresses& consoleAddresses() {
         for (RemoteTarget target : ConsoleFixedTargets(PanelCount, circlesModes))
             t.add(std::move(target));
         auto add = [&](int panel, const char* name, TargetKind kind) {
-            t.add({.name = PanelTargetName(panel, name), .kind = kind, .panel = panel});
+            t.add(NamedTarget(PanelTargetName(panel, name), kind, panel));
         };
         for (int panel = 1; panel <= 6; ++panel) {
             for (const char* lamp : {"YellowLight1", "YellowLight_TopLeft"})

@@ -162,3 +162,7 @@ void TApplication::ShowException(const QString& message) {
         Screen->ApplyCursor(&box);
     box.exec();
 }
+
+std::unique_ptr<QCoreApplication> TApplication::CreateQtApplication(int& argc, char** argv) {
+    return std::make_unique<QApplication>(argc, argv);
+}

@@ -4,7 +4,10 @@
 
 #include <QtGlobal>
 #include <exception>
+#include <memory>
 #include <vector>
+
+class QCoreApplication;
 
 class TForm;
 
@@ -58,6 +61,9 @@ public:
     // less to send. Call before the Qt application object exists; the choice is not handed on to
     // the programs this one starts.
     static void PrepareWindowTransport();
+    // Qt's application object for a program with windows, from the command line; make it after
+    // PrepareScaling and before the TApplication.
+    static std::unique_ptr<QCoreApplication> CreateQtApplication(int& argc, char** argv);
     // A scale-factor setting (one factor, or a ';'-separated list, entries optionally named
     // "screen=factor") with every factor rounded to a whole number of at least 1.
     static QString WholeScaleFactors(const QString& factors);

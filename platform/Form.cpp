@@ -39,6 +39,7 @@ TForm::~TForm() {
     if (Screen)
         Screen->RemoveForm(this);
     DestroyComponents();
+    m_alive.reset();
     delete m_window;
 }
 
@@ -142,8 +143,35 @@ TWinControl* TForm::ActiveControl() const {
 
 void TForm::SetWindowState(TWindowState state) {
     const Qt::WindowStates now = m_window->windowState();
-    m_window->setWindowState(state == TWindowState::wsMinimized ? now | Qt::WindowMinimized
-                                                                : now & ~Qt::WindowMinimized);
+    switch (state) {
+        case TWindowState::wsMinimized:
+            m_window->setWindowState(now | Qt::WindowMinimized);
+            break;
+        case TWindowState::wsNormal:
+            m_window->setWindowState(now & ~Qt::WindowMinimized);
+            break;
+        case TWindowState::wsFullScreen:
+            m_window->setWindowState(Qt::WindowFullScreen);
+            break;
+    }
+}
+
+void TForm::SendToBack() {
+    m_window->lower();
+}
+
+void TForm::SetScreen(QScreen* screen) {
+    m_window->setScreen(screen);
+}
+
+bool TForm::Exposed() const {
+    const QWindow* window = m_window->windowHandle();
+    return window && window->isExposed();
+}
+
+void TForm::windowExposed() {
+    if (OnExposed)
+        OnExposed(this);
 }
 
 void TForm::SetWindowLayer(TWindowLayer layer) {
@@ -409,14 +437,39 @@ void TForm::DoCreate() {
         OnCreate(this);
 }
 
-int TForm::WatchControls(ControlChangeWatcher watcher) {
+TControlWatch TForm::WatchControls(ControlChangeWatcher watcher) {
     const int key = m_nextWatcherKey++;
     m_watchers.emplace_back(key, std::move(watcher));
-    return key;
+    return TControlWatch(m_alive, key);
 }
 
-void TForm::StopWatchingControls(int key) {
+void TForm::stopWatchingControls(int key) {
     std::erase_if(m_watchers, [key](const auto& watcher) { return watcher.first == key; });
+}
+
+TControlWatch::TControlWatch(TControlWatch&& other) noexcept
+    : m_form(std::move(other.m_form)), m_key(std::exchange(other.m_key, 0)) {
+    other.m_form.reset();
+}
+
+TControlWatch& TControlWatch::operator=(TControlWatch&& other) noexcept {
+    if (this != &other) {
+        Stop();
+        m_form = std::move(other.m_form);
+        other.m_form.reset();
+        m_key = std::exchange(other.m_key, 0);
+    }
+    return *this;
+}
+
+TControlWatch::~TControlWatch() {
+    Stop();
+}
+
+void TControlWatch::Stop() {
+    if (const std::shared_ptr<TForm*> form = m_form.lock())
+        (*form)->stopWatchingControls(m_key);
+    m_form.reset();
 }
 
 void TForm::ControlChanged(TControl* control, const QRect& area) {

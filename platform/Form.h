@@ -7,17 +7,42 @@
 #include <QPolygon>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class FormWindow;
 class QMenuBar;
+class QScreen;
+class TForm;
 class TMainMenu;
 
 enum class TFormBorderStyle { bsNone, bsSizeable };
-enum class TWindowState { wsNormal, wsMinimized };
+enum class TWindowState { wsNormal, wsMinimized, wsFullScreen };
 // Where the window system keeps a window among the desktop's other windows.
 enum class TWindowLayer { Normal, Above, Below };
+
+// A watch on a form's controls, from TForm::WatchControls: the watcher is called until the
+// watch ends, which it does when the handle goes (or Stop). It knows whether its form is still
+// there, so a room that holds it learns when a form is gone without holding the form's window.
+class TControlWatch {
+public:
+    TControlWatch() = default;
+    TControlWatch(TControlWatch&& other) noexcept;
+    TControlWatch& operator=(TControlWatch&& other) noexcept;
+    ~TControlWatch();
+
+    // Whether the form it watches still exists.
+    bool FormExists() const { return !m_form.expired(); }
+    void Stop();
+
+private:
+    friend class TForm;
+    TControlWatch(std::weak_ptr<TForm*> form, int key) : m_form(std::move(form)), m_key(key) {}
+
+    std::weak_ptr<TForm*> m_form;
+    int m_key = 0;
+};
 
 // A top-level window. Its client area holds the controls; a main menu sits above it.
 class TForm : public TWinControl {
@@ -50,7 +75,13 @@ public:
     // The control of this window that holds the focus, or null.
     TWinControl* ActiveControl() const;
 
+    // wsFullScreen covers the form's screen (SetScreen) with the client area, without a frame.
     void SetWindowState(TWindowState state);
+    // The screen the window goes to when it is next shown or made full screen.
+    void SetScreen(QScreen* screen);
+    // Whether the window system shows the window now (mapped and not covered whole); OnExposed
+    // is raised each time that becomes so.
+    bool Exposed() const;
     void SetWindowLayer(TWindowLayer layer);
     // Keeps the window above parent, as a dialog stays above its owner, wherever the focus goes.
     void SetPopupParent(TForm* parent);
@@ -68,6 +99,8 @@ public:
 
     // Visible and brought to the front, activated.
     void Show() override;
+    // Puts the window under the program's other windows.
+    void SendToBack();
     void Hide() override;
     // Asks OnCloseQuery; if allowed raises OnClose and hides the form, or ends the program
     // for the main form.
@@ -92,9 +125,8 @@ public:
     // whatever cause: the user, a timer, a call from outside. Raised as the control asks to be
     // redrawn, also while the form is hidden; area is in the form's client coordinates.
     using ControlChangeWatcher = std::function<void(TControl* control, const QRect& area)>;
-    // Returns a key for StopWatchingControls; watchers are called in the order they came.
-    int WatchControls(ControlChangeWatcher watcher);
-    void StopWatchingControls(int key);
+    // Watchers are called in the order they came, for as long as their watch lasts.
+    [[nodiscard]] TControlWatch WatchControls(ControlChangeWatcher watcher);
     void ControlChanged(TControl* control, const QRect& area);
 
     TNotifyEvent OnCreate;
@@ -102,6 +134,7 @@ public:
     TNotifyEvent OnHide;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
+    TNotifyEvent OnExposed;
     TNotifyEvent OnDestroy;
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
@@ -129,6 +162,9 @@ protected:
 
 private:
     friend class FormWindow;
+    friend class TControlWatch;
+    void stopWatchingControls(int key);
+    void windowExposed();
     void windowMoved();
     void windowActivationChanged(bool active);
     void windowHidden();
@@ -154,4 +190,6 @@ private:
     bool m_hiddenWithMainForm = false;
     std::vector<std::pair<int, ControlChangeWatcher>> m_watchers;
     int m_nextWatcherKey = 1;
+    // Watches hold it weakly: it goes with the form's window.
+    std::shared_ptr<TForm*> m_alive = std::make_shared<TForm*>(this);
 };

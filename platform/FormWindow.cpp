@@ -126,6 +126,16 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        const bool exposed = windowHandle()->isExposed();
+        if (exposed && !m_exposed) {
+            // Told once the expose is handled, out of the window system's delivery.
+            QMetaObject::invokeMethod(
+                this, [this] { Guard([this] { m_form->windowExposed(); }); }, Qt::QueuedConnection);
+        }
+        m_exposed = exposed;
+        return false;
+    }
     if (watched == windowHandle() &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -4,8 +4,8 @@
 
 class TForm;
 
-// The top-level window of a form: reports moves, activation, close requests and (for key
-// preview) key presses to its form before its controls see them.
+// The top-level window of a form: reports moves, activation, exposure, close requests and (for
+// key preview) key presses to its form before its controls see them.
 class FormWindow : public QWidget {
     Q_OBJECT
 public:
@@ -28,5 +28,6 @@ private:
 
     TForm* m_form;
     bool m_watchingKeys = false;
+    bool m_exposed = false;
     QWidget* m_owner = nullptr;
 };

@@ -71,35 +71,43 @@ std::optional<int> circlesModeOf(std::string_view name) {
     return mode ? std::optional<int>(*mode) : std::nullopt;
 }
 
+// A target of a kind, changed and read as given; its name and panel come later.
+RemoteTarget behaving(TargetKind kind, std::function<void(float)> apply,
+                      std::function<std::optional<TargetReading>()> read) {
+    RemoteTarget target = NamedTarget({}, kind);
+    target.apply = std::move(apply);
+    target.read = std::move(read);
+    return target;
+}
+
 // A control's target: its kind, and how it is changed and read, by its own class.
 std::optional<RemoteTarget> controlTarget(TComponent* component) {
     if (auto* lamp = dynamic_cast<TYellowLight*>(component)) {
-        return RemoteTarget{
-            .kind = TargetKind::Lamp,
-            .apply = [lamp](float value) { isOn(value) ? lamp->TurnOn() : lamp->TurnOff(); },
-            .read = [lamp] { return std::optional(onOff(lamp->LightSwitch() == bulbOn)); }};
+        return behaving(
+            TargetKind::Lamp,
+            [lamp](float value) { isOn(value) ? lamp->TurnOn() : lamp->TurnOff(); },
+            [lamp] { return std::optional(onOff(lamp->LightSwitch() == bulbOn)); });
     }
     if (auto* lever = dynamic_cast<TLever*>(component)) {
-        return RemoteTarget{
-            .kind = TargetKind::Lever,
-            .apply = [lever](float value) { lever->SetAngle(static_cast<TLeverAngle>(value)); },
-            .read = [lever]() -> std::optional<TargetReading> {
+        return behaving(
+            TargetKind::Lever,
+            [lever](float value) { lever->SetAngle(static_cast<TLeverAngle>(value)); },
+            [lever]() -> std::optional<TargetReading> {
                 // A lever that points nowhere has no angle to tell.
                 if (lever->Angle() > la315)
                     return std::nullopt;
                 return WholeReading(lever->Angle());
-            }};
+            });
     }
     if (auto* toggle = dynamic_cast<TSmallSwitch*>(component)) {
-        return RemoteTarget{
-            .kind = TargetKind::Switch,
-            .apply = [toggle](float value) { clickSwitch(toggle, isOn(value)); },
-            .read = [toggle] { return std::optional(onOff(toggle->Switch() == swOn)); }};
+        return behaving(
+            TargetKind::Switch, [toggle](float value) { clickSwitch(toggle, isOn(value)); },
+            [toggle] { return std::optional(onOff(toggle->Switch() == swOn)); });
     }
     if (auto* knob = dynamic_cast<TKnob*>(component)) {
-        return RemoteTarget{.kind = TargetKind::Knob,
-                            .apply = [knob](float value) { placeKnob(knob, value); },
-                            .read = [knob] { return knobReading(knob); }};
+        return behaving(
+            TargetKind::Knob, [knob](float value) { placeKnob(knob, value); },
+            [knob] { return knobReading(knob); });
     }
     return std::nullopt;
 }
@@ -115,10 +123,7 @@ ConsoleTargets::ConsoleTargets(const PanelRing& panels, LauncherHooks hooks)
         addPanelControls(number, panel(number));
 }
 
-ConsoleTargets::~ConsoleTargets() {
-    for (const auto& [panel, key] : m_watches)
-        panel->StopWatchingControls(key);
-}
+ConsoleTargets::~ConsoleTargets() = default;
 
 void ConsoleTargets::addFixedTargets() {
     for (RemoteTarget target : ConsoleFixedTargets(PanelCount, circlesModeOf)) {
@@ -208,12 +213,11 @@ void ConsoleTargets::showPanel(int number, bool show) {
 void ConsoleTargets::watch(std::function<void(int target)> changed) {
     auto shared = std::make_shared<std::function<void(int)>>(std::move(changed));
     for (TPanelFrame* frame : m_panels) {
-        const int key = frame->WatchControls([this, shared](TControl* control, const QRect&) {
+        m_watches.push_back(frame->WatchControls([this, shared](TControl* control, const QRect&) {
             // A control without a target is one of the twin circles' dots: the mode may have
             // changed.
             (*shared)(targetOf(control));
-        });
-        m_watches.emplace_back(frame, key);
+        }));
         for (TNotifyEvent* event : {&frame->OnShow, &frame->OnHide}) {
             *event = [weak = std::weak_ptr(shared), previous = *event](TObject* sender) {
                 if (previous)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/PanelRing.h"
+#include "platform/Form.h"
 #include "remote/TargetTable.h"
 
 #include <functional>
@@ -57,6 +58,6 @@ private:
     LauncherHooks m_hooks;
     TargetTable m_table;
     std::unordered_map<const TControl*, int> m_targetByControl;
-    std::vector<std::pair<TPanelFrame*, int>> m_watches;
+    std::vector<TControlWatch> m_watches;
     std::vector<std::shared_ptr<std::function<void(int)>>> m_watchers;
 };

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QUdpSocket>
+#include <QVariant>
 
 #include <algorithm>
 

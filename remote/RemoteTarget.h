@@ -65,6 +65,15 @@ struct RemoteTarget {
     std::function<std::optional<int>(std::string_view name)> named;
 };
 
+// A target without its behaviour, which the caller adds.
+inline RemoteTarget NamedTarget(std::string name, TargetKind kind, int panel = 0) {
+    RemoteTarget target;
+    target.name = std::move(name);
+    target.kind = kind;
+    target.panel = panel;
+    return target;
+}
+
 // Someone who asked for the whole state: who (one answer per sender and frame), and how the
 // answer reaches them.
 struct StateRequest {

@@ -53,17 +53,16 @@ std::optional<TargetReading> TargetTable::read(int index) const {
 }
 
 std::vector<RemoteTarget> ConsoleFixedTargets(int panels, NameRule circlesModes) {
-    std::vector<RemoteTarget> targets{
-        {.name = "lights", .kind = TargetKind::Lights},
-        {.name = "circles", .kind = TargetKind::Circles, .named = std::move(circlesModes)},
-        {.name = "hum", .kind = TargetKind::Hum},
-        {.name = "lamps", .kind = TargetKind::Lamps},
-        {.name = "state", .kind = TargetKind::State},
-    };
+    std::vector<RemoteTarget> targets;
+    targets.push_back(NamedTarget("lights", TargetKind::Lights));
+    targets.push_back(NamedTarget("circles", TargetKind::Circles));
+    targets.back().named = std::move(circlesModes);
+    targets.push_back(NamedTarget("hum", TargetKind::Hum));
+    targets.push_back(NamedTarget("lamps", TargetKind::Lamps));
+    targets.push_back(NamedTarget("state", TargetKind::State));
     for (int panel = 1; panel <= panels; ++panel)
-        targets.push_back({.name = PanelTargetName(panel, "show"),
-                           .kind = TargetKind::PanelShow,
-                           .panel = panel});
+        targets.push_back(
+            NamedTarget(PanelTargetName(panel, "show"), TargetKind::PanelShow, panel));
     return targets;
 }
 

@@ -109,13 +109,22 @@ std::optional<RemoteProblem> TakeTargetValue(const RemoteTarget& target,
 }
 
 TargetReading WholeReading(std::int32_t value) {
-    return {.form = TargetReading::Form::Whole, .whole = value};
+    TargetReading reading;
+    reading.form = TargetReading::Form::Whole;
+    reading.whole = value;
+    return reading;
 }
 
 TargetReading PositionReading(float position) {
-    return {.form = TargetReading::Form::Position, .position = position};
+    TargetReading reading;
+    reading.form = TargetReading::Form::Position;
+    reading.position = position;
+    return reading;
 }
 
 TargetReading NameReading(std::string name) {
-    return {.form = TargetReading::Form::Name, .name = std::move(name)};
+    TargetReading reading;
+    reading.form = TargetReading::Form::Name;
+    reading.name = std::move(name);
+    return reading;
 }

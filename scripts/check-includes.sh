@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folders=()
-for folder in platform controls panels remote view shell; do
+for folder in platform controls panels remote mqtt view web shell; do
     [[ -d $folder ]] && folders+=("$folder")
 done
 if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]*\.\./' \

@@ -49,9 +49,11 @@ inHost "$otherHost" ip link set lo up
 inHost "$otherHost" ip addr add 10.231.0.2/30 dev kelvor-b
 inHost "$otherHost" ip link set kelvor-b up
 
-inHost "$otherHost" oscdump -L 9001 >"$dir/heard" 2>&1 &
+# Started by nsenter itself, not through the function, so that the process ids kept are theirs
+# and the end of the script stops them.
+nsenter -t "$otherHost" -n oscdump -L 9001 >"$dir/heard" 2>&1 &
 pids+=($!)
-inHost "$consoleHost" env QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: \
+nsenter -t "$consoleHost" -n env QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: \
     "$program" --osc 9000 --osc-reply 10.231.0.2:9001 >"$dir/output" 2>&1 &
 console=$!
 pids+=("$console")

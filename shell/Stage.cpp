@@ -5,7 +5,6 @@
 #include "shell/StageWatch.h"
 
 #include <QScreen>
-#include <QWidget>
 
 TStage::TStage(TComponent* AOwner, QScreen* screen, std::function<void()> exit)
     : TForm(AOwner), m_screen(screen), m_watch(std::make_unique<StageWatch>(std::move(exit))) {
@@ -22,8 +21,8 @@ void TStage::Open() {
     const QRect area = m_screen->geometry();
     SetClientSize(area.width(), area.height());
     MoveTo(area.left(), area.top());
-    Window()->setScreen(m_screen);
-    Window()->setWindowState(Qt::WindowFullScreen);
+    SetScreen(m_screen);
+    SetWindowState(TWindowState::wsFullScreen);
     Show();
     m_suspend = std::make_unique<ScreenSaverSuspend>();
     m_inhibitor = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("kelvor-console"),
@@ -35,6 +34,6 @@ void TStage::Hold(TForm* form) {
     m_watch->watch(form);
 }
 
-void TStage::HoldWindow(QWindow* window) {
+void TStage::HoldWindow(const TPictureWindow& window) {
     m_watch->watchWindow(window);
 }

@@ -6,10 +6,10 @@
 #include <memory>
 
 class QScreen;
-class QWindow;
 class ScreenSaverInhibitor;
 class ScreenSaverSuspend;
 class StageWatch;
+class TPictureWindow;
 
 // The stage: a plain black window filling one screen under the panels, with no task-bar entry.
 // While it is up the pointer hides when idle over it and the windows it holds, Ctrl+Q there asks
@@ -27,7 +27,7 @@ public:
     void Hold(TForm* form);
     // Lets another window of the program that stands on the stage (the console view filling it)
     // share the stage's pointer and keys.
-    void HoldWindow(QWindow* window);
+    void HoldWindow(const TPictureWindow& window);
 
 private:
     QScreen* m_screen;

@@ -12,8 +12,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 
@@ -23,7 +21,8 @@ void movePanel(int number, QPoint place) {
     PanelByNumber(number)->MoveTo(place.x(), place.y());
 }
 
-constexpr int exposePollMs = 10;
+// How long a stage waits at most for the launcher to come up.
+constexpr int launcherExposeLimitMs = 5000;
 
 // Whether the plan asks for anything once the message loop runs.
 bool hasWork(const StartPlan& plan) {
@@ -64,12 +63,28 @@ void StartUp::Prepare(const LauncherActions& launcher) {
 void StartUp::apply() {
     // The window system minimises only a window it has mapped: a stage waits for the launcher.
     // So does a grid, which keeps clear of the launcher's frame, known once it is mapped.
-    const QWindow* launcher = MainForm->Window()->windowHandle();
     const bool waitsForLauncher = m_plan.stage || m_plan.arrangement() != PanelArrangement::Stack;
-    if (waitsForLauncher && launcher && !launcher->isExposed() && m_exposeWaits-- > 0) {
-        QTimer::singleShot(exposePollMs, qApp, [this] { Guard([this] { apply(); }); });
+    if (waitsForLauncher && MainForm->Visible() && !MainForm->Exposed()) {
+        waitForLauncher();
         return;
     }
+    applyNow();
+}
+
+void StartUp::waitForLauncher() {
+    m_waitingForLauncher = true;
+    auto resume = [this] {
+        if (!m_waitingForLauncher)
+            return;
+        m_waitingForLauncher = false;
+        MainForm->OnExposed = nullptr;
+        Guard([this] { applyNow(); });
+    };
+    MainForm->OnExposed = [resume](TObject*) { resume(); };
+    QTimer::singleShot(launcherExposeLimitMs, qApp, resume);
+}
+
+void StartUp::applyNow() {
     openStage();
     setPanelLayer();
     const std::vector<int> shown = panelsToShow();

@@ -37,6 +37,8 @@ public:
 
 private:
     void apply();
+    void waitForLauncher();
+    void applyNow();
     QScreen* targetScreen() const;
     void openStage();
     void setPanelLayer();
@@ -53,8 +55,8 @@ private:
     LauncherActions m_launcher;
     std::unique_ptr<QuitSignals> m_quitSignals;
     TStage* m_stage = nullptr;
+    // A stage waits for the launcher to come up, or for a while at most.
+    bool m_waitingForLauncher = false;
     // The panels shown when the program was asked to end, before its windows closed.
     std::optional<std::array<bool, PanelCount>> m_shownAtEnd;
-    // How often a stage looks again whether the launcher is up yet, ten milliseconds apart.
-    int m_exposeWaits = 500;
 };

@@ -3,6 +3,7 @@
 #include "panels/Panels.h"
 #include "platform/Application.h"
 #include "platform/Menus.h"
+#include "platform/PictureWindow.h"
 #include "shell/QuitSignals.h"
 #include "shell/ScreenChoice.h"
 #include "shell/Stage.h"
@@ -11,7 +12,7 @@
 #include "view/ConsoleView.h"
 #include "view/ForeignWindowView.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -78,30 +79,33 @@ void ViewWiring::openView(TStage* stage) {
     m_stage = stage;
     m_view = std::make_unique<ConsoleView>(AllPanels());
     QScreen* screen = ChosenScreen(m_plan.screen);
+    TPictureWindow& window = m_view->Window();
     if (!m_stage) {
-        if (screen)
-            m_view->resize(ConsoleView::PreferredSize(screen->availableGeometry().size()));
-        m_view->show();
+        if (screen) {
+            const QSize size = ConsoleView::PreferredSize(screen->availableGeometry().size());
+            window.SetClientSize(size.width(), size.height());
+        }
+        window.Show();
         return;
     }
     // On a stage the view fills the stage's screen and shares its pointer and keys.
     if (screen) {
-        m_view->setScreen(screen);
-        m_view->setGeometry(screen->geometry());
+        window.SetScreen(screen);
+        window.SetBounds(screen->geometry());
     }
-    m_view->showFullScreen();
-    m_stage->HoldWindow(m_view->windowHandle());
+    window.ShowFullScreen();
+    m_stage->HoldWindow(window);
 }
 
 void ViewWiring::showView() {
     if (!m_view)
         return;
+    TPictureWindow& window = m_view->Window();
     if (m_stage)
-        m_view->showFullScreen();
+        window.ShowFullScreen();
     else
-        m_view->showNormal();
-    m_view->raise();
-    m_view->activateWindow();
+        window.ShowNormal();
+    window.BringToFront();
 }
 
 void ViewWiring::startShow() {
@@ -128,7 +132,7 @@ int ViewWiring::RunScreenSaver(const LauncherActions& launcher) {
     m_foreign->OnWindowGone = [] { QCoreApplication::quit(); };
     startShow();
     // No launcher: the loop runs with nothing of the program's own on screen.
-    QApplication::exec();
+    QCoreApplication::exec();
     m_foreign.reset();
     return 0;
 }

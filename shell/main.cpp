@@ -2,10 +2,10 @@
 #include "BuildSettings.h"
 #include "mqtt/MqttControl.h"
 #include "platform/Application.h"
+#include "platform/DisplayProbe.h"
 #include "platform/Form.h"
 #include "remote/RemoteControl.h"
 #include "shell/Console.h"
-#include "shell/DisplayProbe.h"
 #include "shell/LauncherActions.h"
 #include "shell/MqttWiring.h"
 #include "shell/QuitSignals.h"
@@ -17,10 +17,10 @@
 #include "shell/WebWiring.h"
 #include "shell/WindowSystemPlacement.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,9 +46,8 @@ QString fileProblem(const StartPlan& plan) {
 // to do, so it runs through the desktop's X server unless the user chose otherwise. The console
 // view places nothing: it takes the Wayland desktop as it is.
 void choosePlatform(const StartPlan& plan, const ViewWiring& viewWiring) {
-    if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
-        plan.qtPlatform.isEmpty())
-        setenv("QT_QPA_PLATFORM", viewWiring.MayUseWayland() ? "wayland;xcb" : "xcb", 1);
+    if (plan.qtPlatform.isEmpty())
+        PreferXServer(viewWiring.MayUseWayland());
 }
 
 // Why no window can be shown, or an empty text. A platform chosen on the command line is Qt's
@@ -109,8 +108,8 @@ private:
 };
 
 void nameApplication() {
-    QApplication::setApplicationName(QStringLiteral("kelvor-console"));
-    QApplication::setApplicationVersion(QString::fromLatin1(KELVOR_VERSION_STRING));
+    QCoreApplication::setApplicationName(QStringLiteral("kelvor-console"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(KELVOR_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvor-console"));
 }
 
@@ -192,7 +191,7 @@ int main(int argc, char* argv[]) {
     TApplication::PrepareScaling();
     TApplication::PrepareWindowTransport();
     HeldQtMessages heldMessages;
-    QApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = TApplication::CreateQtApplication(argc, argv);
     nameApplication();
     if (!plan.screen.isEmpty() && !FindScreen(plan.screen)) {
         return refuse(QStringLiteral("--screen: no screen is named '%1' (screens: %2)")

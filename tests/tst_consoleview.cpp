@@ -10,6 +10,7 @@
 #include "platform/Menus.h"
 #include "platform/Mouse.h"
 #include "platform/Panel.h"
+#include "platform/PictureWindow.h"
 #include "platform/Shape.h"
 #include "platform/Timer.h"
 #include "tests/support/PanelProgram.h"
@@ -17,6 +18,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QWidget>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -69,6 +71,8 @@ private slots:
 
 private:
     QPoint viewPoint(int panelNumber, QPointF panelPoint) const;
+    // The view's native window, where the tests put their mouse input.
+    QWindow* viewWindow() const { return m_view->Window().Widget()->windowHandle(); }
     TPanelFrame* panel(int number) const { return PanelProgram::panel(number); }
 
     std::unique_ptr<PanelProgram> m_program;
@@ -80,9 +84,9 @@ private:
 void TestConsoleView::initTestCase() {
     m_program = std::make_unique<PanelProgram>();
     m_view = std::make_unique<ConsoleView>(AllPanels());
-    m_view->resize(LargeView);
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->Window().SetClientSize(LargeView.width(), LargeView.height());
+    m_view->Window().Show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->Window().Widget()));
     // Far from every point used: a handler that read the real pointer would go wrong.
     QCursor::setPos(5, 5);
 }
@@ -107,7 +111,7 @@ void TestConsoleView::showsWhatThePanelWindowShows() {
     m_program->show(panel(6));
     const QImage window = m_program->grab(panel(6));
     const QImage& view = m_view->Picture().Image();
-    m_view->repaint();
+    m_view->Window().Repaint();
     // At twice the size every panel pixel well inside the face is a block the view samples
     // whole; compare a grid of them.
     int compared = 0;
@@ -132,7 +136,7 @@ void TestConsoleView::stripNeverAppears() {
     TPanelFrame* one = panel(1);
     const QRect strip(210, 2, 174, 18);
     auto stripInView = [&] {
-        m_view->repaint();
+        m_view->Window().Repaint();
         QList<QRgb> pixels;
         for (int x = strip.left(); x < strip.right(); x += 3)
             pixels << m_view->Picture().Image().pixel(viewPoint(1, QPointF(x, 10)));
@@ -141,14 +145,14 @@ void TestConsoleView::stripNeverAppears() {
     const QList<QRgb> hidden = stripInView();
     one->ShowButtons(true);
     // A new size paints every panel afresh.
-    m_view->resize(LargeView - QSize(0, 1));
-    m_view->resize(LargeView);
+    m_view->Window().SetClientSize(LargeView.width(), LargeView.height() - 1);
+    m_view->Window().SetClientSize(LargeView.width(), LargeView.height());
     QCOMPARE(stripInView(), hidden);
     one->ShowButtons(false);
 }
 
 void TestConsoleView::followsChangesOnlyWhereTheyHappen() {
-    m_view->repaint();
+    m_view->Window().Repaint();
     QVERIFY(!m_view->Picture().Outdated());
     QList<QRect> asked;
     auto* picture = const_cast<ConsolePicture*>(&m_view->Picture());
@@ -194,11 +198,11 @@ void TestConsoleView::twinCirclesTurnInTheView() {
             dot->BoundsRect().center() + four->Panel_TwinCircles->BoundsRect().topLeft();
         return viewPoint(4, QPointF(inPanel));
     };
-    m_view->repaint();
+    m_view->Window().Repaint();
     QVERIFY(nearColour(m_view->Picture().Image().pixel(dotInView(four->LeftDots[1])), DarkOlive));
     four->MenuItem_Popup_Clockwise_Clockwise->Click();
     four->Timer_TwinCirclesTimer(nullptr);
-    m_view->repaint();
+    m_view->Window().Repaint();
     QVERIFY(nearColour(m_view->Picture().Image().pixel(dotInView(four->LeftDots[1])), LitYellow));
     QVERIFY(nearColour(m_view->Picture().Image().pixel(dotInView(four->RightDots[1])), LitYellow));
     four->MenuItem_Popup_Off->Click();
@@ -208,12 +212,12 @@ void TestConsoleView::doubleClickTogglesALamp() {
     auto* lamp = controlOf<TYellowLight>(panel(6), "YellowLight_TopLeft");
     const QPoint at = viewPoint(6, QPointF(lamp->BoundsRect().center()));
     QCOMPARE(lamp->LightSwitch(), TOnOff::bulbOff);
-    QTest::mouseDClick(m_view->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewWindow(), Qt::LeftButton, {}, at);
     QCOMPARE(lamp->LightSwitch(), TOnOff::bulbOn);
-    QTest::mouseDClick(m_view->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewWindow(), Qt::LeftButton, {}, at);
     QCOMPARE(lamp->LightSwitch(), TOnOff::bulbOff);
     // A single click does nothing to a lamp.
-    QTest::mouseClick(m_view->windowHandle(), Qt::LeftButton, {}, at, 400);
+    QTest::mouseClick(viewWindow(), Qt::LeftButton, {}, at, 400);
     QCOMPARE(lamp->LightSwitch(), TOnOff::bulbOff);
 }
 
@@ -222,9 +226,9 @@ void TestConsoleView::clickTurnsALever() {
     // Panel Three stands turned 120 degrees in the view.
     const QPoint at = viewPoint(3, QPointF(lever->BoundsRect().center()));
     const TLeverAngle before = lever->Angle();
-    QTest::mouseClick(m_view->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(viewWindow(), Qt::LeftButton, {}, at);
     QCOMPARE(lever->Angle(), TLever::NextCounterClockwise(before));
-    QTest::mouseClick(m_view->windowHandle(), Qt::RightButton, {}, at, 400);
+    QTest::mouseClick(viewWindow(), Qt::RightButton, {}, at, 400);
     QCOMPARE(lever->Angle(), before);
 }
 
@@ -233,7 +237,7 @@ void TestConsoleView::knobFollowsThePointerAndDrivesItsLamp() {
     auto* knob = controlOf<TSmallKnob>(six, "SmallKnob_FarLeft");
     auto* lamp = controlOf<TYellowLight>(six, "YellowLight_TopLeft");
     const QRect track = knob->Base()->BoundsRect();
-    QWindow* window = m_view->windowHandle();
+    QWindow* window = viewWindow();
     const int x = knob->BoundsRect().center().x();
     QTest::mousePress(window, Qt::LeftButton, {},
                       viewPoint(6, QPointF(knob->BoundsRect().center())));
@@ -261,7 +265,7 @@ void TestConsoleView::dragKeepsItsPanelOverAnotherPanel() {
     auto* knob = controlOf<TSmallKnob>(panel(6), "SmallKnob_FarLeft");
     auto* lampOfOne = controlOf<TYellowLight>(panel(1), "YellowLight1");
     const int trackTop = knob->Base()->Top();
-    QWindow* window = m_view->windowHandle();
+    QWindow* window = viewWindow();
     QTest::mousePress(window, Qt::LeftButton, {},
                       viewPoint(6, QPointF(knob->BoundsRect().center())));
     QVERIFY(knob->Dragging());
@@ -294,12 +298,12 @@ void TestConsoleView::rightClickOpensTheTwinCircleMenu() {
     // Over a dot, inside the box: the box's menu.
     const QPoint dot =
         four->LeftDots[4]->BoundsRect().center() + four->Panel_TwinCircles->BoundsRect().topLeft();
-    QTest::mouseClick(m_view->windowHandle(), Qt::RightButton, {}, viewPoint(4, QPointF(dot)));
+    QTest::mouseClick(viewWindow(), Qt::RightButton, {}, viewPoint(4, QPointF(dot)));
     QVERIFY(opened.contains(QStringLiteral("Off")));
     // Elsewhere on Panel Four no menu opens.
     opened.clear();
     auto* lamp = controlOf<TYellowLight>(four, "YellowLight1");
-    QTest::mouseClick(m_view->windowHandle(), Qt::RightButton, {},
+    QTest::mouseClick(viewWindow(), Qt::RightButton, {},
                       viewPoint(4, QPointF(lamp->BoundsRect().center())));
     QVERIFY(opened.isEmpty());
 }

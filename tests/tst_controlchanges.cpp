@@ -23,11 +23,9 @@ struct Change {
 class ChangeLog {
 public:
     explicit ChangeLog(TForm* form)
-        : m_form(form),
-          m_key(form->WatchControls([this](TControl* control, const QRect& area) {
+        : m_watch(form->WatchControls([this](TControl* control, const QRect& area) {
               m_changes.append({control, area});
           })) {}
-    ~ChangeLog() { m_form->StopWatchingControls(m_key); }
     const QList<Change>& changes() const { return m_changes; }
     QList<QRect> areasOf(const TControl* control) const {
         QList<QRect> areas;
@@ -39,9 +37,8 @@ public:
     }
 
 private:
-    TForm* m_form;
-    int m_key;
     QList<Change> m_changes;
+    TControlWatch m_watch;
 };
 
 }  // namespace
@@ -104,22 +101,41 @@ private slots:
         TPanelFrame* panel = PanelProgram::panel(2);
         auto* lamp = LayoutControl<TYellowLight>(panel, QStringLiteral("YellowLight1"));
         QStringList heard;
-        const int first = panel->WatchControls(
+        TControlWatch first = panel->WatchControls(
             [&](TControl*, const QRect&) { heard.append(QStringLiteral("first")); });
-        const int second = panel->WatchControls(
+        TControlWatch second = panel->WatchControls(
             [&](TControl*, const QRect&) { heard.append(QStringLiteral("second")); });
         lamp->Toggle();
         QVERIFY(heard.size() >= 2);
         QCOMPARE(heard.mid(0, 2), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
-        panel->StopWatchingControls(first);
+        first.Stop();
         heard.clear();
         lamp->Toggle();
         QVERIFY(!heard.isEmpty());
         QVERIFY(!heard.contains(QStringLiteral("first")));
-        panel->StopWatchingControls(second);
+        {
+            // A watch ends with its handle; one moved away ends with the handle it went to.
+            const TControlWatch taken = std::move(second);
+            QVERIFY(!second.FormExists());
+            QVERIFY(taken.FormExists());
+        }
         heard.clear();
         lamp->Toggle();
         QVERIFY(heard.isEmpty());
+    }
+
+    void watchKnowsWhenItsFormIsGone() {
+        auto form = std::make_unique<TForm>(nullptr);
+        int heard = 0;
+        TControlWatch watch = form->WatchControls([&](TControl*, const QRect&) { ++heard; });
+        form->ControlChanged(nullptr, QRect(0, 0, 1, 1));
+        QCOMPARE(heard, 1);
+        QVERIFY(watch.FormExists());
+        form.reset();
+        QVERIFY(!watch.FormExists());
+        // Ending it now touches nothing of the form (the sanitizer build would say).
+        watch.Stop();
+        QCOMPARE(heard, 1);
     }
 
     void lookUpByName_data() {

@@ -1,7 +1,7 @@
 // The start-up's display probe: which settings it leaves to Qt, and the one-line reason it
 // gives when no window can be shown.
+#include "platform/DisplayProbe.h"
 #include "platform/FileDescriptor.h"
-#include "shell/DisplayProbe.h"
 
 #include <QtTest>
 

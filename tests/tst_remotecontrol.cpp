@@ -301,10 +301,11 @@ void TestRemoteControl::floodAppliesTheLastValueOncePerFrame() {
     auto* lamp = control<TYellowLight>(1, "YellowLight1");
     auto* lever = control<TLever>(2, "Lever1");
     int lampChanges = 0;
-    const int key = PanelByNumber(1)->WatchControls([&](TControl* changed, const QRect&) {
-        if (changed == lamp)
-            ++lampChanges;
-    });
+    const TControlWatch watch =
+        PanelByNumber(1)->WatchControls([&](TControl* changed, const QRect&) {
+            if (changed == lamp)
+                ++lampChanges;
+        });
     for (int i = 0; i < 20000; ++i) {
         send(intMessage("/kelvor/panel/1/YellowLight1", i % 2));
         send(intMessage("/kelvor/panel/2/Lever1", i % 8));
@@ -313,7 +314,6 @@ void TestRemoteControl::floodAppliesTheLastValueOncePerFrame() {
     QTRY_COMPARE(lamp->LightSwitch(), bulbOn);
     QCOMPARE(lever->Angle(), la315);
     QCOMPARE(lampChanges, 1);
-    PanelByNumber(1)->StopWatchingControls(key);
 }
 
 void TestRemoteControl::laterMessagesOverrideEarlierOnesInArrivalOrder() {

@@ -42,7 +42,7 @@ struct ConsoleAddresses {
         addresses = std::make_unique<OscAddresses>(table);
     }
     void add(int panel, const char* name, TargetKind kind) {
-        table.add({.name = PanelTargetName(panel, name), .kind = kind, .panel = panel});
+        table.add(NamedTarget(PanelTargetName(panel, name), kind, panel));
     }
     OscRequests translate(const QByteArray& packet) const {
         return TranslateOscPacket(*addresses, packet.constData(), packet.size());
@@ -459,7 +459,7 @@ void TestRemoteDispatch::pendingStaysOneEntryPerKeyUnderAFlood() {
 }
 
 void TestRemoteDispatch::scheduleTakesAPacketWholeOrNotAtAll() {
-    ChangeSchedule schedule({.entries = 3, .shareDivisor = 1});
+    ChangeSchedule schedule({.entries = 3, .bytes = 1024 * 1024, .shareDivisor = 1});
     auto entry = [](std::int64_t due, int target) {
         return ChangeSchedule::Entry{due, {{.target = target, .value = 1}}, {}};
     };
@@ -480,8 +480,7 @@ void TestRemoteDispatch::scheduleTakesAPacketWholeOrNotAtAll() {
 void TestRemoteDispatch::scheduleBoundedInBytesWithASharePerSender() {
     // A thousand targets at one time, from a sender's address.
     auto entry = [](const char* origin, int targets) {
-        ChangeSchedule::Entry e{
-            3600000, {}, {.sender = std::string(origin) + " 9", .origin = origin}};
+        ChangeSchedule::Entry e{3600000, {}, StateRequest{std::string(origin) + " 9", origin, {}}};
         for (int target = 0; target < targets; ++target)
             e.changes.push_back({.target = target, .value = 1});
         return e;
@@ -525,16 +524,16 @@ void TestRemoteDispatch::scheduleKeepsTheLastChangeOfEachTarget() {
 
 void TestRemoteDispatch::stateRequestsOnePerSenderApartFromChanges() {
     StateRequests requests(2);
-    QVERIFY(requests.put({.sender = "a"}));
-    QVERIFY(requests.put({.sender = "b"}));
-    QVERIFY(requests.put({.sender = "a"}));
-    QVERIFY(!requests.put({.sender = "c"}));
+    QVERIFY(requests.put({"a", "", {}}));
+    QVERIFY(requests.put({"b", "", {}}));
+    QVERIFY(requests.put({"a", "", {}}));
+    QVERIFY(!requests.put({"c", "", {}}));
     const std::vector<StateRequest> taken = requests.take();
     QCOMPARE(taken.size(), std::size_t(2));
     QCOMPARE(taken[0].sender, std::string("a"));
     QCOMPARE(taken[1].sender, std::string("b"));
     QVERIFY(requests.empty());
-    QVERIFY(requests.put({.sender = "c"}));
+    QVERIFY(requests.put({"c", "", {}}));
 }
 
 // Answers asked as "address@millisecond:bytes" (address * for changes to a follower), each

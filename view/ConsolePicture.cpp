@@ -5,7 +5,6 @@
 #include "platform/PaintBatch.h"
 #include "platform/Panel.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -53,20 +52,14 @@ ConsolePicture::ConsolePicture(const PanelRing& panels) {
     for (int i = 0; i < PanelCount; ++i) {
         Slot& slot = m_slots[i];
         slot.panel = panels[i];
-        slot.window = panels[i]->Window();
         slot.actual = QImage(PanelClientWidth, PanelClientHeight, QImage::Format_RGB32);
         slot.dirty = QRect(0, 0, PanelClientWidth, PanelClientHeight);
-        slot.watchKey = panels[i]->WatchControls(
+        slot.watch = panels[i]->WatchControls(
             [this, i](TControl*, const QRect& area) { panelChanged(i, area); });
     }
 }
 
-ConsolePicture::~ConsolePicture() {
-    for (Slot& slot : m_slots) {
-        if (slot.window)
-            slot.panel->StopWatchingControls(slot.watchKey);
-    }
-}
+ConsolePicture::~ConsolePicture() = default;
 
 void ConsolePicture::SetSize(const QSize& size) {
     const QSize picture = size.expandedTo(QSize(1, 1));
@@ -112,7 +105,7 @@ QRegion ConsolePicture::Update() {
     if (m_outdated.isEmpty())
         return {};
     for (Slot& slot : m_slots) {
-        if (!slot.dirty.isEmpty() && slot.window)
+        if (!slot.dirty.isEmpty() && slot.watch.FormExists())
             paintPanel(slot);
     }
     QRegion area = m_outdated;
@@ -181,7 +174,7 @@ int ConsolePicture::panelHoldingMouse() const {
         return -1;
     const TForm* form = capture->ParentForm();
     for (int i = 0; i < PanelCount; ++i) {
-        if (m_slots[i].window && m_slots[i].panel == form)
+        if (m_slots[i].watch.FormExists() && m_slots[i].panel == form)
             return i;
     }
     return -1;
@@ -191,21 +184,11 @@ int ConsolePicture::receiverAt(const QPointF& at, QPoint* clientPoint) const {
     int index = panelHoldingMouse();
     if (index < 0)
         index = Ring::PanelAt(m_placement, at);
-    if (index < 0 || !m_slots[index].window)
+    if (index < 0 || !m_slots[index].watch.FormExists())
         return -1;
     const QPointF inPanel = m_placement.viewToPanel[index].map(at);
     *clientPoint = QPoint(static_cast<int>(std::floor(inPanel.x())),
                           static_cast<int>(std::floor(inPanel.y())));
-    return index;
-}
-
-int ConsolePicture::ForwardMouse(const QMouseEvent& event, const QPointF& at) {
-    QPoint clientPoint;
-    const int index = receiverAt(at, &clientPoint);
-    if (index < 0)
-        return -1;
-    TPanelFrame* panel = m_slots[index].panel;
-    panel->ForwardMouseEvent(event, clientPoint, withoutStrip(panel));
     return index;
 }
 
@@ -221,7 +204,7 @@ int ConsolePicture::ForwardPointer(const PointerInput& input, const QPointF& at)
 
 TControl* ConsolePicture::ControlAt(const QPointF& at, QPoint* inControl) const {
     const int index = Ring::PanelAt(m_placement, at);
-    if (index < 0 || !m_slots[index].window)
+    if (index < 0 || !m_slots[index].watch.FormExists())
         return nullptr;
     const QPointF inPanel = m_placement.viewToPanel[index].map(at);
     const QPoint clientPoint(static_cast<int>(std::floor(inPanel.x())),

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "platform/Form.h"
 #include "platform/PointerInput.h"
 #include "view/RingGeometry.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QRegion>
-#include <QWidget>
 
 #include <array>
 #include <functional>
 
-class QMouseEvent;
 class TControl;
 class TPanelFrame;
 
@@ -46,8 +44,6 @@ public:
     // Mouse input at a point of the picture goes to the panel that holds the mouse, else to
     // the panel under the point, as input on that panel's own window would. Returns the panel's
     // index, or -1 when no panel takes it.
-    int ForwardMouse(const QMouseEvent& event, const QPointF& at);
-    // The same for input described without the window system.
     int ForwardPointer(const PointerInput& input, const QPointF& at);
     // The windowless control a panel shows at a point of the picture, and the point in the
     // control's own coordinates; null where there is none.
@@ -56,9 +52,8 @@ public:
 private:
     struct Slot {
         TPanelFrame* panel = nullptr;
-        // The panel's window: gone once the panel is.
-        QPointer<QWidget> window;
-        int watchKey = 0;
+        // Ends with the slot; tells whether the panel is still there.
+        TControlWatch watch;
         // The client area as its window shows it, and that enlarged by the multiple.
         QImage actual;
         QImage enlarged;

@@ -2,7 +2,6 @@
 
 #include "view/ConsolePicture.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QString>
 
@@ -10,11 +9,12 @@
 #include <functional>
 #include <memory>
 
+class TForeignWindow;
+
 // The console view drawn into a window of another program, such as a screen saver's window or
-// the root window, under X. The picture becomes the window's background, so the X server
-// redraws it wherever the window is uncovered; the window's size is followed from its
-// configure notifications, since Qt hears nothing of a window it did not make.
-class ForeignWindowView : public QObject, public QAbstractNativeEventFilter {
+// the root window: the picture follows the window's size, and every change of the panels goes
+// out at once.
+class ForeignWindowView : public QObject {
     Q_OBJECT
 public:
     ForeignWindowView(const PanelRing& panels, std::uint32_t window);
@@ -24,7 +24,7 @@ public:
     // a window whose pixels this cannot write.
     bool Start(QString* problem);
     const ConsolePicture& Picture() const { return *m_picture; }
-    std::uint32_t Window() const { return m_window; }
+    std::uint32_t Window() const;
 
     // Called when the window is destroyed.
     std::function<void()> OnWindowGone;
@@ -32,17 +32,11 @@ public:
     // The root window of the display's default screen, or 0 without an X display.
     static std::uint32_t RootWindow();
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
 private:
-    struct X;
-    void followSize(const QSize& size);
     void scheduleUpdate();
     void update();
-    void put(const QRect& area);
 
     std::unique_ptr<ConsolePicture> m_picture;
-    std::unique_ptr<X> m_x;
-    std::uint32_t m_window;
+    std::unique_ptr<TForeignWindow> m_window;
     bool m_updateScheduled = false;
 };

@@ -1,4 +1,4 @@
-#include "shell/DisplayProbe.h"
+#include "platform/DisplayProbe.h"
 
 #include "platform/FileDescriptor.h"
 
@@ -36,6 +36,11 @@ bool localDisplayReachable(const char* display) {
 }
 
 }  // namespace
+
+void PreferXServer(bool waylandAllowed) {
+    if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", waylandAllowed ? "wayland;xcb" : "xcb", 1);
+}
 
 std::string DisplayProblem(const std::string& chosen) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
