@@ -105,6 +105,8 @@ Sample measure(const Subject& subject, qint64 server, int settleSeconds, int sec
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                        QStringLiteral("/tmp/kelvor-bench-config"));
+    for (const QString& pair : subject.environment)
+        environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(subject.program, subject.arguments);

@@ -138,6 +138,10 @@ void MqttControl::state(int target, const MqttClient::Message& message) {
     // Changed here while away: this console's value goes to the broker once caught up.
     if (!m_caughtUp && m_changedAway.contains(target))
         return;
+    // Changed here and not yet told: this console's value follows in the broker's order, and
+    // the older one must not undo it meanwhile.
+    if (m_caughtUp && m_known[target] != payloadNow(target))
+        return;
     const std::optional<float> value = valueOf(target, message);
     if (!value)
         return;

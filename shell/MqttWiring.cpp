@@ -112,8 +112,9 @@ std::unique_ptr<MqttControl> StartMqtt(const StartPlan& plan, const LauncherActi
         display = qEnvironmentVariable("DISPLAY", qEnvironmentVariable("WAYLAND_DISPLAY"));
     const QString name = plan.mqttName.isEmpty() ? DefaultMqttName(display) : plan.mqttName;
     options.name = name.toStdString();
-    connection.clientId = "kelvor-" + options.name;
     options.prefix = plan.mqttTopic.toStdString();
+    // Unique on the broker for each prefix and name: the same name on two prefixes is two consoles.
+    connection.clientId = "kelvor:" + options.prefix + ":" + options.name;
     options.discovery = plan.mqttDiscovery;
     GeneratorHooks generator;
     generator.running = [] { return MainForm->Timer_Random->Enabled(); };

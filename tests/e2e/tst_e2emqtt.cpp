@@ -219,7 +219,11 @@ void TestE2EMqtt::commandWaitsThroughABrokerRestart() {
 void TestE2EMqtt::twoConsolesStayEqual() {
     const QString prefix = freshPrefix("two");
     const int port = m_broker->port();
+    // The second joins once the first's state is on the broker: two consoles that start at the
+    // same moment each publish their whole state, and the later of the two wins.
     std::unique_ptr<ConsoleProcess> a = console(prefix, QStringLiteral("a"));
+    QTRY_VERIFY_WITH_TIMEOUT(MqttRetained(port, prefix + "/panel/6/SmallKnob_FarLeft").size() == 1,
+                             20000);
     std::unique_ptr<ConsoleProcess> b = console(prefix, QStringLiteral("b"));
     QTRY_VERIFY(MqttRetained(port, prefix + "/console/b/status")
                     .contains(prefix + "/console/b/status online"));
@@ -233,9 +237,9 @@ void TestE2EMqtt::twoConsolesStayEqual() {
     // How long it takes is the benchmark's to measure: on a machine shared with other work the
     // time here says little.
     a->send(intMessage(osc(Lamp).toLatin1(), 1));
-    QTRY_COMPARE(b->state().value(osc(Lamp)), QStringLiteral("1"));
+    QVERIFY(b->tells(osc(Lamp), QStringLiteral("1")));
     b->send(intMessage(osc(Lever).toLatin1(), 5));
-    QTRY_COMPARE(a->state().value(osc(Lever)), QStringLiteral("5"));
+    QVERIFY(a->tells(osc(Lever), QStringLiteral("5")));
     // From the change on: what either console published as it started may still come before.
     auto fromTheChange = [&] {
         const QStringList lines = watch.lines();
@@ -250,11 +254,12 @@ void TestE2EMqtt::twoConsolesStayEqual() {
                    {"-h", "127.0.0.1", "-p", QString::number(port), "-q", "1", "-t",
                     prefix + "/" + Lamp + "/set", "-l"});
     QVERIFY(commands.waitForStarted());
+    // Each console tells every change of its own controls at its OSC reply address.
     for (int i = 0; i < 100; ++i) {
         const QString value = QString::number(i % 2);
         commands.write(value.toLatin1() + '\n');
-        QTRY_VERIFY2(a->state().value(osc(Lamp)) == value && b->state().value(osc(Lamp)) == value,
-                     qPrintable(QStringLiteral("change %1").arg(i)));
+        QVERIFY2(a->tells(osc(Lamp), value) && b->tells(osc(Lamp), value),
+                 qPrintable(QStringLiteral("change %1").arg(i)));
     }
     commands.closeWriteChannel();
     commands.waitForFinished(5000);

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int ProcessWaitMs = 10000;
+// A console answers the state to one address four times a second.
+constexpr qint64 AskEveryMs = 300;
 
 QString script(const char* name) {
     return QStringLiteral(KELVOR_SOURCE_DIR "/scripts/") + QLatin1String(name);
@@ -99,6 +101,7 @@ bool TestBroker::killAndRestart() {
 ConsoleProcess::ConsoleProcess(const QStringList& arguments,
                                const QMap<QString, QString>& environment) {
     m_asker.bind(QHostAddress::LocalHost, 0);
+    m_replies.bind(QHostAddress::LocalHost, 0);
     // A port for the console's OSC, found free by binding it for a moment.
     {
         QUdpSocket probe;
@@ -114,8 +117,11 @@ ConsoleProcess::ConsoleProcess(const QStringList& arguments,
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(QStringLiteral(KELVOR_BINARY),
-                    arguments + QStringList{QStringLiteral("--osc"), QString::number(m_oscPort)});
+    m_process.start(
+        QStringLiteral(KELVOR_BINARY),
+        arguments + QStringList{QStringLiteral("--osc"), QString::number(m_oscPort),
+                                QStringLiteral("--osc-reply"),
+                                QStringLiteral("127.0.0.1:%1").arg(m_replies.localPort())});
 }
 
 ConsoleProcess::~ConsoleProcess() {
@@ -136,10 +142,14 @@ QMap<QString, QString> ConsoleProcess::state(int timeoutMs) {
     QMap<QString, QString> values;
     QElapsedTimer waited;
     waited.start();
-    // The console may still be starting: ask again until it answers.
+    // The console may still be starting: ask again until it answers. It answers an address a
+    // few times a second at most, so the questions keep their distance.
     while (values.isEmpty() && waited.elapsed() < timeoutMs && running()) {
+        if (m_lastAsked.isValid() && m_lastAsked.elapsed() < AskEveryMs)
+            QTest::qWait(static_cast<int>(AskEveryMs - m_lastAsked.elapsed()));
+        m_lastAsked.start();
         send(OscBytes::message("/kelvor/state"));
-        (void)QTest::qWaitFor([&] { return m_asker.hasPendingDatagrams(); }, 200);
+        (void)QTest::qWaitFor([&] { return m_asker.hasPendingDatagrams(); }, AskEveryMs);
         while (m_asker.hasPendingDatagrams()) {
             const QByteArray data = m_asker.receiveDatagram().data();
             for (const OscTimedMessages& group :
@@ -153,6 +163,26 @@ QMap<QString, QString> ConsoleProcess::state(int timeoutMs) {
         }
     }
     return values;
+}
+
+bool ConsoleProcess::tells(const QString& address, const QString& value, int timeoutMs) {
+    return QTest::qWaitFor(
+        [&] {
+            while (m_replies.hasPendingDatagrams()) {
+                const QByteArray data = m_replies.receiveDatagram().data();
+                for (const OscTimedMessages& group :
+                     ReadOscPacket(data.constData(), data.size()).groups) {
+                    for (const OscMessage& message : group.messages) {
+                        if (QString::fromStdString(message.address) == address &&
+                            !message.arguments.empty() &&
+                            oscText(message.arguments.front()) == value)
+                            return true;
+                    }
+                }
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 QMap<QString, QString> ConsoleProcess::sharedState(int timeoutMs) {
@@ -195,9 +225,12 @@ bool MqttPublish(int port, const QString& topic, const QByteArray& payload, bool
     return process.waitForFinished(ProcessWaitMs) && process.exitCode() == 0;
 }
 
-MqttWatch::MqttWatch(int port, const QStringList& filters, bool origins) {
-    QStringList arguments{"-h", "127.0.0.1", "-p", QString::number(port), "-q", "1",
-                          "-V", "mqttv5",    "-R"};
+MqttWatch::MqttWatch(int port, const QStringList& filters, bool origins) : m_port(port) {
+    m_probe = QStringLiteral("kelvor-test/probe/%1")
+                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    QStringList arguments{"-h", "127.0.0.1", "-p",   QString::number(port),
+                          "-q", "1",         "-V",   "mqttv5",
+                          "-R", "-t",        m_probe};
     for (const QString& filter : filters)
         arguments << QStringLiteral("-t") << filter;
     arguments << QStringLiteral("-F") << (origins ? QStringLiteral("%P %t %p") : "%t %p");
@@ -209,18 +242,35 @@ MqttWatch::~MqttWatch() {
     m_process.waitForFinished(ProcessWaitMs);
 }
 
+// Subscribed once a probe on a topic of its own comes back.
 bool MqttWatch::waitStarted() {
-    // Subscribed once the broker tells of the subscriber.
-    return m_process.waitForStarted(ProcessWaitMs);
+    if (!m_process.waitForStarted(ProcessWaitMs))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            MqttPublish(m_port, m_probe, "probe");
+            readLines();
+            return m_probed;
+        },
+        ProcessWaitMs);
+}
+
+void MqttWatch::readLines() {
+    m_partial += QString::fromUtf8(m_process.readAllStandardOutput());
+    const qsizetype end = m_partial.lastIndexOf(u'\n');
+    if (end < 0)
+        return;
+    for (const QString& line : m_partial.left(end).split(u'\n')) {
+        if (line.contains(m_probe))
+            m_probed = true;
+        else
+            m_lines << line;
+    }
+    m_partial = m_partial.mid(end + 1);
 }
 
 QStringList MqttWatch::lines() {
-    m_partial += QString::fromUtf8(m_process.readAllStandardOutput());
-    const qsizetype end = m_partial.lastIndexOf(u'\n');
-    if (end >= 0) {
-        m_lines += m_partial.left(end).split(u'\n');
-        m_partial = m_partial.mid(end + 1);
-    }
+    readLines();
     return m_lines;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -47,6 +48,9 @@ public:
     QMap<QString, QString> state(int timeoutMs = 3000);
     // The values every console on a prefix shares: no shown panels, no hum.
     QMap<QString, QString> sharedState(int timeoutMs = 3000);
+    // Waits until the console tells, among the changes it sends to its OSC reply address, that
+    // the address took the value.
+    bool tells(const QString& address, const QString& value, int timeoutMs = 20000);
     // Sends an OSC message to the console as a sender on the loopback would.
     void send(const QByteArray& packet);
     QString errors();
@@ -59,7 +63,9 @@ private:
     QTemporaryDir m_home;
     QProcess m_process;
     QUdpSocket m_asker;
+    QUdpSocket m_replies;
     quint16 m_oscPort = 0;
+    QElapsedTimer m_lastAsked;
     QString m_errors;
 };
 
@@ -76,6 +82,10 @@ public:
     QStringList lines();
 
 private:
+    void readLines();
+    int m_port = 0;
+    QString m_probe;
+    bool m_probed = false;
     QProcess m_process;
     QString m_partial;
     QStringList m_lines;
