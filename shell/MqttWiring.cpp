@@ -5,6 +5,7 @@
 #include "platform/Timer.h"
 #include "shell/LauncherActions.h"
 #include "shell/Main.h"
+#include "shell/RemoteWiring.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,17 +28,6 @@ QString fileProblem(const QString& option, const QString& path) {
     if (!info.isReadable())
         return QStringLiteral("--%1: '%2' cannot be read").arg(option, path);
     return {};
-}
-
-// The remote layer's share of the launcher's actions.
-LauncherHooks hooksOf(const LauncherActions& launcher) {
-    LauncherHooks hooks;
-    hooks.showPanel = launcher.showPanel;
-    hooks.lightsOn = launcher.lightsOn;
-    hooks.setLights = launcher.setLights;
-    hooks.humOn = launcher.humOn;
-    hooks.setHum = launcher.setHum;
-    return hooks;
 }
 
 }  // namespace
@@ -119,8 +109,8 @@ std::unique_ptr<MqttControl> StartMqtt(const StartPlan& plan, const LauncherActi
     GeneratorHooks generator;
     generator.running = [] { return MainForm->Timer_Random->Enabled(); };
     generator.run = [](bool run) { MainForm->Timer_Random->SetEnabled(run); };
-    auto control = std::make_unique<MqttControl>(std::move(options), AllPanels(), hooksOf(launcher),
-                                                 std::move(generator));
+    auto control = std::make_unique<MqttControl>(
+        std::move(options), AllPanels(), RemoteLauncherHooks(launcher), std::move(generator));
     launcher.watchLightsAndHum([self = QPointer<MqttControl>(control.get())] {
         if (self)
             self->launcherChanged();

@@ -23,18 +23,6 @@ std::optional<QHostAddress> resolve(const QString& host) {
     return std::nullopt;
 }
 
-// The remote layer's share of the launcher's actions.
-LauncherHooks hooksOf(const LauncherActions& launcher) {
-    LauncherHooks hooks;
-    hooks.showPanel = launcher.showPanel;
-    hooks.lightsOn = launcher.lightsOn;
-    hooks.setLights = launcher.setLights;
-    hooks.humOn = launcher.humOn;
-    hooks.setHum = launcher.setHum;
-    hooks.markLights = launcher.markLights;
-    return hooks;
-}
-
 }  // namespace
 
 std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan,
@@ -72,7 +60,8 @@ std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan,
         }
         options.follow = RemoteAddress{*address, plan.oscFollow->port};
     }
-    auto remote = std::make_unique<RemoteControl>(options, AllPanels(), hooksOf(launcher));
+    auto remote =
+        std::make_unique<RemoteControl>(options, AllPanels(), RemoteLauncherHooks(launcher));
     if (!remote->open(problem))
         return nullptr;
     if (remote->following()) {
@@ -86,4 +75,15 @@ std::unique_ptr<RemoteControl> StartRemoteControl(const StartPlan& plan,
             self->launcherChanged();
     });
     return remote;
+}
+
+LauncherHooks RemoteLauncherHooks(const LauncherActions& launcher) {
+    LauncherHooks hooks;
+    hooks.showPanel = launcher.showPanel;
+    hooks.lightsOn = launcher.lightsOn;
+    hooks.setLights = launcher.setLights;
+    hooks.humOn = launcher.humOn;
+    hooks.setHum = launcher.setHum;
+    hooks.markLights = launcher.markLights;
+    return hooks;
 }

@@ -8,6 +8,10 @@
 #include <memory>
 
 class RemoteControl;
+struct LauncherHooks;
+
+// The remote layer's share of the launcher's actions, for every transport of show control.
+LauncherHooks RemoteLauncherHooks(const LauncherActions& launcher);
 
 // Show control as the command line asks for it: listening with --osc, telling every change to
 // each --osc-reply, and the core under the browser's sheet with --web. The launcher's actions are
