@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing; builds the plain build (gcc) with the Debian
-# package, the tools, the suites and the benchmarks, and one clang build that carries AddressSanitizer and
+# package, the tools and the benchmarks, and one clang build that carries AddressSanitizer and
 # UndefinedBehaviorSanitizer for the suites and libFuzzer for the fuzz targets; starts a
 # private X display, sound server, print queue and MQTT broker; runs every suite once and the fuzzers;
 # checks the package; and ends with one line "N passed, N failed".
@@ -152,12 +152,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 suitesPid=$!
 
 # The plain build is the program as it ships, with its package, the developer tools and the
-# artwork suite that checks the generator. The unit suites and the benchmarks are built too,
-# as a developer's own gcc build builds them, so that none stops compiling unseen; of them
-# only the artwork suite runs here, with the console under memcheck, which the sanitizer
-# build cannot run. The package's checks run the shipped program.
+# artwork suite that checks the generator, and the benchmarks, so that none stops compiling
+# unseen. The artwork suite runs here, with the console under memcheck, which the sanitizer
+# build cannot run. The package's checks run the shipped program. The unit suites are left to
+# the sanitizer build: compiling them with gcc as well cost a quarter of the whole run's
+# processor time, beside suites that wait on the display and the clock.
 timed "configure plain" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKELVOR_PCH=ON -DKELVOR_BENCH=ON \
+    -DKELVOR_PCH=ON -DKELVOR_BENCH=ON -DKELVOR_UNIT_SUITES=OFF \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 timed "build plain (gcc)" nice -n 10 cmake --build build -j"$jobs"
 
