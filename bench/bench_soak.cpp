@@ -152,8 +152,12 @@ private:
         for (; ids.rem; xcb_res_client_id_value_next(&ids)) {
             if (xcb_res_client_id_value_value_length(ids.data) < 1)
                 continue;
-            if (static_cast<qint64>(*xcb_res_client_id_value_value(ids.data)) == pid)
-                return ids.data->spec.client;
+            if (static_cast<qint64>(*xcb_res_client_id_value_value(ids.data)) != pid)
+                continue;
+            // A value names the client it describes (its resource base) and its length.
+            [[maybe_unused]] const auto& [named, length] = *ids.data;
+            [[maybe_unused]] const auto& [client, mask] = named;
+            return client;
         }
         return std::nullopt;
     }
