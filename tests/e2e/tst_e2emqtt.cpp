@@ -166,13 +166,13 @@ void TestE2EMqtt::oneConsoleOnTheBroker() {
     QVERIFY(MqttPublish(port, prefix + "/panel/9/Lever_Left/set", "1"));
     QVERIFY(MqttPublish(port, prefix + "/" + Lamp + "/set", QByteArray(100000, '1')));
     QVERIFY(MqttPublish(port, prefix + "/circles/set", QByteArray("\x01\xff", 2)));
-    QTRY_VERIFY(one->errors().contains(QStringLiteral("payload too long")));
-    const QString errors = one->errors();
-    // Problems of one kind and topic at most once a second: these differ.
+    // Problems of one kind and topic at most once a second: these differ. Each is waited for:
+    // they arrive in the broker's order, not all at once.
     for (const char* named :
-         {"MQTT: value out of range: ", "Lever_Left/set '9'", "YellowLight_TopLeft/set 'maybe'",
-          "circles/set '\\x01\\xff'", "MQTT: no such panel: ", "panel/9/Lever_Left/set"})
-        QVERIFY2(errors.contains(QLatin1String(named)), qPrintable(errors));
+         {"payload too long", "MQTT: value out of range: ", "Lever_Left/set '9'",
+          "YellowLight_TopLeft/set 'maybe'", "circles/set '\\x01\\xff'",
+          "MQTT: no such panel: ", "panel/9/Lever_Left/set"})
+        QTRY_VERIFY2(one->errors().contains(QLatin1String(named)), qPrintable(one->errors()));
     QCOMPARE(one->state(), before);
 
     one->process().kill();
