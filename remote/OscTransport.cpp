@@ -107,7 +107,9 @@ int OscTransport::receiveBufferSize() const {
 
 // As much as the turn's budget allows, one datagram at least: what is left is read on the next
 // turn of the event loop, after the window's own events, and what the system's buffer cannot
-// hold meanwhile is dropped there, as UDP allows.
+// hold meanwhile is dropped there, as UDP allows. The next turn is asked for here: a socket
+// whose reader returned with datagrams unread is not always told of them again, and was seen
+// to sit on a full queue for good while the program idled.
 void OscTransport::readPending(QUdpSocket* socket) {
     QElapsedTimer turn;
     turn.start();
@@ -119,6 +121,8 @@ void OscTransport::readPending(QUdpSocket* socket) {
             break;
         receive(QByteArray::fromRawData(m_buffer.constData(), size), host, port, socket);
     }
+    if (socket->hasPendingDatagrams())
+        QTimer::singleShot(0, this, [this, socket] { readPending(socket); });
 }
 
 void OscTransport::receive(const QByteArray& packet, const QHostAddress& from, quint16 port,
@@ -252,6 +256,8 @@ void OscTransport::readLeader() {
             port == m_options.follow->port)
             takeLeaderPacket(QByteArray::fromRawData(m_buffer.constData(), size));
     }
+    if (m_leaderSocket->hasPendingDatagrams())
+        QTimer::singleShot(0, this, [this] { readLeader(); });
 }
 
 // The leader's values as they are, at once, whatever their time tags: lamps last, so that a
