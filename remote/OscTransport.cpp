@@ -118,9 +118,6 @@ void OscTransport::askReceiveBuffer(QUdpSocket* socket, int bytes) {
 // As much as the turn's budget allows, one datagram at least: what is left is read on the next
 // turn of the event loop, after the window's own events. The system's buffer holds about a
 // tenth of a second of reading; what it cannot hold meanwhile is dropped there, as UDP allows.
-// The next turn is asked for here: a socket whose reader returned with datagrams unread is not
-// always told of them again, and was seen to sit on a full queue for good while the program
-// idled.
 void OscTransport::readPending(QUdpSocket* socket) {
     QElapsedTimer turn;
     turn.start();
@@ -138,8 +135,6 @@ void OscTransport::readPending(QUdpSocket* socket) {
         receive(QByteArray::fromRawData(m_buffer.constData(), size), host, port, socket);
         waiting = socket->hasPendingDatagrams();
     }
-    if (socket->hasPendingDatagrams())
-        QTimer::singleShot(0, this, [this, socket] { readPending(socket); });
     if (m_fixedBuffer)
         return;
     if (const int size = m_windows[socket].turn(m_monotonic.elapsed(), datagrams, bytes, waiting))
@@ -277,8 +272,6 @@ void OscTransport::readLeader() {
             port == m_options.follow->port)
             takeLeaderPacket(QByteArray::fromRawData(m_buffer.constData(), size));
     }
-    if (m_leaderSocket->hasPendingDatagrams())
-        QTimer::singleShot(0, this, [this] { readLeader(); });
 }
 
 // The leader's values as they are, at once, whatever their time tags: lamps last, so that a
