@@ -6,7 +6,10 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
