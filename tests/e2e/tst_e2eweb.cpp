@@ -153,6 +153,7 @@ private:
     // the same colour; with `marked`, only points where the view shows more than a white face.
     double agreement(bool marked);
     int litDotsOnPanelFour();
+    void saveScreenshot(const QString& tab, const QString& name);
 
     std::unique_ptr<E2EHarness> m_program;
     std::unique_ptr<HeadlessBrowser> m_browser;
@@ -280,6 +281,16 @@ bool TestE2EWeb::sheetChecked(const QString& tab, const QString& target) {
                                   "\"#sheet [data-target='%1']\"); return !!c && c.checked; })()")
                        .arg(target))
         .toBool();
+}
+
+// For the eyes: the screenshots land where the test command asks.
+void TestE2EWeb::saveScreenshot(const QString& tab, const QString& name) {
+    const QString folder = qEnvironmentVariable("KELVOR_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QFile shot(folder + QLatin1Char('/') + name);
+    QVERIFY(shot.open(QIODevice::WriteOnly));
+    shot.write(m_browser->Screenshot(tab));
 }
 
 void TestE2EWeb::refusedWithoutToken() {
@@ -474,16 +485,8 @@ void TestE2EWeb::phoneWidth() {
         (void)QTest::qWaitFor([&] { return panelLamp(TopRightLamp) == 1; }, 3000);
     }
     QTRY_COMPARE(panelLamp(TopRightLamp), 1);
-    // For the eyes: the screenshots land where the test command asks.
-    const QString folder = qEnvironmentVariable("KELVOR_SCREENSHOTS");
-    if (!folder.isEmpty()) {
-        QFile phoneShot(folder + QStringLiteral("/web-phone.png"));
-        QVERIFY(phoneShot.open(QIODevice::WriteOnly));
-        phoneShot.write(m_browser->Screenshot(phone));
-        QFile deskShot(folder + QStringLiteral("/web-desk.png"));
-        QVERIFY(deskShot.open(QIODevice::WriteOnly));
-        deskShot.write(m_browser->Screenshot(m_page));
-    }
+    saveScreenshot(phone, QStringLiteral("web-phone.png"));
+    saveScreenshot(m_page, QStringLiteral("web-desk.png"));
     m_browser->CloseTab(phone);
 }
 
@@ -609,6 +612,7 @@ void TestE2EWeb::panelFourMenuInThePage() {
     QTRY_COMPARE(menuShown().size(), 5);
     QVERIFY(menuShown().at(0).toArray().at(1).toBool());
     QVERIFY(!menuShown().at(4).toArray().at(1).toBool());
+    saveScreenshot(m_page, QStringLiteral("web-menu.png"));
     choose(modes[4]);
     QTRY_COMPARE(litDotsOnPanelFour(), 0);
     QTRY_COMPARE(sheetMode(m_second), modes[4]);
