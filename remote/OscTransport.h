@@ -113,6 +113,7 @@ private:
     std::vector<Follower> m_followers;
     std::unique_ptr<QUdpSocket> m_leaderSocket;
     QTimer m_followTimer;
+    QTimer m_readWatch;
     std::function<void(bool on)> m_leaderLights;
     QElapsedTimer m_monotonic;
 };
