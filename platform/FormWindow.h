@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 class TForm;
@@ -14,6 +15,11 @@ public:
     void watchKeys();
     // Keeps this window above owner (the window system's transient-for), from its next showing.
     void setOwner(QWidget* owner);
+    // Cuts the window to region (empty: the whole window). The window system clips what is
+    // drawn and clicked to it; the window's painting is not clipped on the way, which would
+    // cut every repaint against the many rectangles of a slanted outline for nothing.
+    void setShape(const QRegion& region);
+    const QRegion& shape() const { return m_shape; }
 
 protected:
     bool event(QEvent* event) override;
@@ -25,9 +31,11 @@ protected:
 private:
     void applyTaskBarEntry();
     void applyOwner();
+    void applyShape();
 
     TForm* m_form;
     bool m_watchingKeys = false;
     bool m_exposed = false;
     QWidget* m_owner = nullptr;
+    QRegion m_shape;
 };

@@ -1,5 +1,6 @@
 #include "platform/WinControl.h"
 
+#include "platform/FormWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/Menus.h"
 #include "platform/Mouse.h"
@@ -307,12 +308,23 @@ void TWinControl::ForwardPointer(const PointerInput& input, const QPoint& client
     ForwardMouseEvent(event, clientPoint, takes);
 }
 
+namespace {
+
+// A form's window keeps its region for the window system; another window may have a mask.
+QRegion regionOf(const QWidget* window) {
+    if (const auto* form = qobject_cast<const FormWindow*>(window))
+        return form->shape();
+    return window->mask();
+}
+
+}  // namespace
+
 bool TWinControl::PointInWindowRegion(const QPoint& widgetPoint) const {
     if (!m_widget || !m_widget->rect().contains(widgetPoint))
         return false;
     const QWidget* window = m_widget->window();
-    const QRegion mask = window->mask();
-    return mask.isEmpty() || mask.contains(m_widget->mapTo(window, widgetPoint));
+    const QRegion region = regionOf(window);
+    return region.isEmpty() || region.contains(m_widget->mapTo(window, widgetPoint));
 }
 
 TControl* TWinControl::MouseTarget(const QPoint& clientPoint) const {
@@ -330,8 +342,12 @@ TWinControl* TWinControl::WinControlAt(const QPoint& global) {
     QWidget* window = QApplication::topLevelAt(global);
     if (!window)
         return nullptr;
-    // childAt leaves out what lies outside the window's region.
-    auto* widget = qobject_cast<WinControlWidget*>(window->childAt(window->mapFromGlobal(global)));
+    // Nothing outside the window's region is hit.
+    const QPoint local = window->mapFromGlobal(global);
+    const QRegion region = regionOf(window);
+    if (!region.isEmpty() && !region.contains(local))
+        return nullptr;
+    auto* widget = qobject_cast<WinControlWidget*>(window->childAt(local));
     return widget ? widget->control() : nullptr;
 }
 
