@@ -183,18 +183,22 @@ void TWinControl::PaintWindow(QPainter& painter, const QRect& widgetRect) {
 }
 
 void TWinControl::PaintControls(QPainter& painter, const QRect& clientRect) {
+    // Each control's clip replaces the last one and its origin is moved there and back, so the
+    // painter's state is saved once for all the controls rather than once for each.
+    painter.save();
     for (TControl* control : m_controls) {
         if (control->IsWindowed() || !control->Visible())
             continue;
-        const QRect dirty = control->BoundsRect() & clientRect;
+        const QRect bounds = control->BoundsRect();
+        const QRect dirty = bounds & clientRect;
         if (dirty.isEmpty())
             continue;
-        painter.save();
         painter.setClipRect(dirty);
-        painter.translate(control->BoundsRect().topLeft());
-        control->PaintControl(painter, dirty.translated(-control->BoundsRect().topLeft()));
-        painter.restore();
+        painter.translate(bounds.topLeft());
+        control->PaintControl(painter, dirty.translated(-bounds.topLeft()));
+        painter.translate(-bounds.topLeft());
     }
+    painter.restore();
 }
 
 bool TWinControl::paintsItself() const {
