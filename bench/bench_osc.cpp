@@ -3,11 +3,14 @@
 //   the processor time per message (user and system of the whole process, sender included),
 //   the time from a message's sending to the lamp's pixels painted (frame wait included),
 //   under a heavy flood (a hundred 64 KB bundles a second) the delay from a click on a lever to
-//   its pixels and the share of state requests answered within 100 ms, and the resident memory
+//   its pixels, the delay from sending each state request to its answer and the share lost, and
+//   the bundles taken a second, and the resident memory
 //   before and after a flood of 64 KB bundles timed a day ahead.
 //
-//   QT_QPA_PLATFORM=offscreen bench_osc [MESSAGES [flood|latency|heavy|timed]]
-// Without a second argument every part runs, one after the other.
+//   QT_QPA_PLATFORM=offscreen bench_osc [MESSAGES [flood|latency|heavy|timed|all [BUFFER]]]
+// Without a second argument (or with "all") every part runs, one after the other. BUFFER asks
+// the system for that receive buffer (in bytes, as the socket option takes it) in place of the
+// console's own.
 #include "controls/Lever.h"
 #include "controls/Yellow.h"
 #include "panels/Layout.h"
@@ -35,6 +38,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,7 +177,8 @@ long residentKb() {
 }
 
 // A hundred immediate 64 KB bundles a second from a second thread; meanwhile a click on a
-// lever every 200 ms, timed to its pixels, and a state request every 50 ms.
+// lever every 200 ms, timed to its pixels, and a state request every 50 ms, each from a socket
+// of its own so that its answer is known, timed from its sending to its answer's arrival.
 void heavyFlood(RemoteControl& remote) {
     TPanelFrame* panel = PanelByNumber(2);
     panel->Show();
@@ -201,13 +206,24 @@ void heavyFlood(RemoteControl& remote) {
     });
     sender->start();
     waitUntil([] { return false; }, 500);
-    QUdpSocket asker;
-    asker.bind(QHostAddress::LocalHost, 0);
+    const std::uint64_t takenBefore = remote.packetsTaken();
+    const qint64 floodFrom = clock.elapsed();
+
+    struct Request {
+        std::unique_ptr<QUdpSocket> socket;
+        qint64 sentNs = 0;
+        qint64 answeredNs = -1;
+    };
+    std::vector<Request> requests;
+    auto collect = [&] {
+        for (Request& request : requests) {
+            if (request.answeredNs < 0 && request.socket->hasPendingDatagrams())
+                request.answeredNs = clock.nsecsElapsed();
+        }
+    };
     std::vector<double> clicks;
-    int asked = 0;
-    int answeredInTime = 0;
-    std::vector<double> answers;
-    for (int round = 0; round < 15; ++round) {
+    constexpr int rounds = 15;
+    for (int round = 0; round < rounds; ++round) {
         // The press goes through the event loop as a user's does, behind whatever waits.
         paintedAt = -1;
         const qint64 clickedAt = clock.nsecsElapsed();
@@ -217,45 +233,76 @@ void heavyFlood(RemoteControl& remote) {
                 lever->MouseDown(TMouseButton::mbLeft, 0, lever->Width() / 2, lever->Height() / 4);
             },
             Qt::QueuedConnection);
-        waitUntil([&] { return paintedAt >= 0; }, 3000);
+        waitUntil(
+            [&] {
+                collect();
+                return paintedAt >= 0;
+            },
+            3000);
         if (paintedAt >= 0)
             clicks.push_back((paintedAt - clickedAt) / 1e6);
         for (int i = 0; i < 4; ++i) {
-            while (asker.hasPendingDatagrams())
-                asker.receiveDatagram();
+            Request request{std::make_unique<QUdpSocket>()};
+            request.socket->bind(QHostAddress::LocalHost, 0);
             const QByteArray state("/kelvor/state\0\0\0,\0\0\0", 20);
-            asker.writeDatagram(state, QHostAddress::LocalHost, port);
-            ++asked;
-            QElapsedTimer wait;
-            wait.start();
-            waitUntil([&] { return asker.hasPendingDatagrams(); }, 1000);
-            if (asker.hasPendingDatagrams()) {
-                answers.push_back(static_cast<double>(wait.elapsed()));
-                if (wait.elapsed() <= 100)
-                    ++answeredInTime;
-            }
-            waitUntil([] { return false; }, 50 - std::min<qint64>(wait.elapsed(), 50));
+            request.sentNs = clock.nsecsElapsed();
+            request.socket->writeDatagram(state, QHostAddress::LocalHost, port);
+            requests.push_back(std::move(request));
+            const qint64 next = requests.back().sentNs + 50'000'000;
+            waitUntil(
+                [&] {
+                    collect();
+                    return clock.nsecsElapsed() >= next;
+                },
+                60);
         }
     }
+    // An answer later than two seconds counts as lost.
+    const qint64 lastSent = requests.back().sentNs;
+    waitUntil(
+        [&] {
+            collect();
+            return clock.nsecsElapsed() - lastSent > 2'000'000'000;
+        },
+        2500);
+    const double floodSeconds = (clock.elapsed() - floodFrom) / 1000.0;
+    const std::uint64_t taken = remote.packetsTaken() - takenBefore;
     stop = true;
     sender->wait();
     delete sender;
     TWinControl::PaintObserver = nullptr;
+
+    std::printf(
+        "heavy flood (100 x 64 KB bundles/s), receive buffer %d bytes: %.1f bundles "
+        "taken a second\n",
+        remote.receiveBufferSize(), static_cast<double>(taken) / floodSeconds);
     std::sort(clicks.begin(), clicks.end());
     if (clicks.empty()) {
         std::printf("heavy flood: no click reached the pixels within 3 s\n");
     } else {
         std::printf(
-            "heavy flood (100 x 64 KB bundles/s): click to lever pixels median %.1f ms, "
-            "max %.1f ms (%zu of 15 clicks shown within 3 s)\n",
-            clicks[clicks.size() / 2], clicks.back(), clicks.size());
+            "heavy flood: click to lever pixels median %.1f ms, 90th %.1f ms, max %.1f ms "
+            "(%zu of %d clicks shown within 3 s)\n",
+            clicks[clicks.size() / 2], clicks[clicks.size() * 9 / 10], clicks.back(), clicks.size(),
+            rounds);
     }
-    std::sort(answers.begin(), answers.end());
+    std::vector<double> delays;
+    int inTime = 0;
+    for (const Request& request : requests) {
+        if (request.answeredNs < 0)
+            continue;
+        delays.push_back((request.answeredNs - request.sentNs) / 1e6);
+        inTime += delays.back() <= 100.0;
+    }
+    std::sort(delays.begin(), delays.end());
+    const auto asked = static_cast<double>(requests.size());
     std::printf(
-        "heavy flood: state requests answered within 100 ms of sending: %d of %d; "
-        "within 1 s: %zu (median %.0f ms); lost or later: %.0f%%\n",
-        answeredInTime, asked, answers.size(), answers.empty() ? 0.0 : answers[answers.size() / 2],
-        100.0 * (asked - static_cast<int>(answers.size())) / asked);
+        "heavy flood: state requests %zu; answered %.0f%% (within 100 ms of sending %.0f%%), "
+        "send to answer median %.1f ms, 90th %.1f ms, max %.1f ms; lost %.0f%%\n",
+        requests.size(), 100.0 * delays.size() / asked, 100.0 * inTime / asked,
+        delays.empty() ? 0.0 : delays[delays.size() / 2],
+        delays.empty() ? 0.0 : delays[delays.size() * 9 / 10], delays.empty() ? 0.0 : delays.back(),
+        100.0 * (asked - delays.size()) / asked);
     // Let the backlog drain before the next measurement.
     waitUntil([] { return false; }, 2000);
 }
@@ -302,14 +349,17 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
+    // The receive buffer to ask for instead of the console's own, for comparing.
+    if (argc > 3)
+        remote.setReceiveBuffer(std::atoi(argv[3]));
     const std::string part = argc > 2 ? argv[2] : "";
-    if (part.empty() || part == "flood")
+    if (part.empty() || part == "all" || part == "flood")
         throughput(remote, messages);
-    if (part.empty() || part == "latency")
+    if (part.empty() || part == "all" || part == "latency")
         latency(remote);
-    if (part.empty() || part == "heavy")
+    if (part.empty() || part == "all" || part == "heavy")
         heavyFlood(remote);
-    if (part.empty() || part == "timed")
+    if (part.empty() || part == "all" || part == "timed")
         timedFlood(remote);
     return 0;
 }

@@ -19,6 +19,7 @@ namespace {
 constexpr int MiscIntervalMs = 1000;
 constexpr int FinishWaitMs = 500;
 constexpr char OriginProperty[] = "kelvor-origin";
+constexpr char SequenceProperty[] = "kelvor-seq";
 
 struct LibraryUse {
     LibraryUse() { mosquitto_lib_init(); }
@@ -284,6 +285,8 @@ void MqttClient::received(mosquitto*, void* self, const mosquitto_message* messa
     while (at) {
         if (name && value && std::strcmp(name, OriginProperty) == 0)
             taken.origin = value;
+        else if (name && value && std::strcmp(name, SequenceProperty) == 0)
+            taken.sequence = value;
         std::free(name);
         std::free(value);
         name = value = nullptr;
@@ -293,12 +296,16 @@ void MqttClient::received(mosquitto*, void* self, const mosquitto_message* messa
         client->onMessage(taken);
 }
 
-bool MqttClient::publish(const std::string& topic, const std::string& payload, bool retain) {
+bool MqttClient::publish(const std::string& topic, const std::string& payload, bool retain,
+                         const std::string& sequence) {
     if (!m_connected)
         return false;
     mosquitto_property* properties = nullptr;
     mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, OriginProperty,
                                        m_origin.c_str());
+    if (!sequence.empty())
+        mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, SequenceProperty,
+                                           sequence.c_str());
     const int result = mosquitto_publish_v5(m_session->mosq, nullptr, topic.c_str(),
                                             static_cast<int>(payload.size()), payload.data(), 1,
                                             retain, properties);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mqtt/MqttLink.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -37,35 +39,24 @@ struct MqttConnection {
 // a session that the broker keeps for a day, so that what was sent while the console was away
 // waits for it. A connection that fails or is lost is tried again after 1 s, doubling up to
 // 30 s; each new problem is named once on standard error.
-class MqttClient : public QObject {
+class MqttClient : public QObject, public MqttLink {
     Q_OBJECT
 
 public:
-    struct Message {
-        std::string topic;
-        std::string payload;
-        bool retained = false;
-        // Who published it, as the publisher said (empty when it did not say).
-        std::string origin;
-    };
+    using Message = MqttLink::Message;
 
     // origin: the name this client puts on everything it publishes.
     MqttClient(MqttConnection connection, std::string origin);
     ~MqttClient() override;
 
-    // The first attempt; later ones follow by themselves.
-    void start();
-    bool connected() const { return m_connected; }
-    // QoS 1. False when there is no connection: the caller publishes again on the next one.
-    bool publish(const std::string& topic, const std::string& payload, bool retain);
-    bool subscribe(const std::string& pattern);
-    // Says goodbye (the broker then keeps the last will back) and sends what waits, for a short
-    // while at most.
-    void finish();
+    void start() override;
+    bool connected() const override { return m_connected; }
+    bool publish(const std::string& topic, const std::string& payload, bool retain,
+                 const std::string& sequence = {}) override;
+    bool subscribe(const std::string& pattern) override;
+    // Says goodbye (the broker then keeps the last will back).
+    void finish() override;
 
-    std::function<void()> onConnected;
-    std::function<void()> onDisconnected;
-    std::function<void(const Message& message)> onMessage;
     // A line about the connection: refused, lost, back again. Standard error by default.
     std::function<void(const std::string& line)> onProblem;
 

@@ -4,44 +4,82 @@
 #include "platform/Application.h"
 #include "remote/ValueRule.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
 namespace {
 
 constexpr char Online[] = "online";
 constexpr char Offline[] = "offline";
+// After the last shared value, the count is told this many times more.
+constexpr int QuietTellings = 3;
+
+// A publisher's place of a message, "TOKEN:NUMBER"; nothing when it is not one.
+std::optional<std::pair<std::string, long long>> placeOf(const std::string& sequence) {
+    const std::size_t colon = sequence.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return std::nullopt;
+    long long number = 0;
+    const char* const end = sequence.data() + sequence.size();
+    const auto [at, error] = std::from_chars(sequence.data() + colon + 1, end, number);
+    if (error != std::errc() || at != end || number < 0)
+        return std::nullopt;
+    return std::pair(sequence.substr(0, colon), number);
+}
+
+std::string placeText(const std::string& token, long long number) {
+    return token + ":" + std::to_string(number);
+}
 
 }  // namespace
 
 MqttControl::MqttControl(MqttOptions options, const std::array<TPanelFrame*, 6>& panels,
-                         LauncherHooks hooks, GeneratorHooks generator, ProblemLog log)
+                         LauncherHooks hooks, GeneratorHooks generator, ProblemLog log,
+                         std::unique_ptr<MqttLink> link)
     : m_options(std::move(options)),
       m_log(std::move(log)),
       m_targets(panels, std::move(hooks)),
       m_core(m_targets.table(), m_log),
       m_topics(m_targets.table(), m_options.prefix, m_options.name),
-      m_client(
-          [this] {
-              MqttConnection connection = m_options.connection;
-              connection.willTopic = m_topics.statusTopic();
-              connection.willPayload = Offline;
-              return connection;
-          }(),
-          m_options.name),
+      m_link(std::move(link)),
       m_generator(std::move(generator)) {
+    if (!m_link) {
+        MqttConnection connection = m_options.connection;
+        connection.willTopic = m_topics.statusTopic();
+        connection.willPayload = Offline;
+        m_link = std::make_unique<MqttClient>(std::move(connection), m_options.name);
+    }
     const int size = m_targets.table().size();
     m_known.resize(size);
-    m_inFlight.resize(size);
     m_seen.resize(size);
+    m_lastOwn.resize(size);
+    m_echoed.resize(size);
+    m_seedNumber.resize(size);
+    m_overtaken.resize(size);
+    m_seedTimer.setSingleShot(true);
+    connect(&m_seedTimer, &QTimer::timeout, this, [this] { seed(m_seedFallback); });
+    m_resyncTimer.setSingleShot(true);
+    connect(&m_resyncTimer, &QTimer::timeout, this, [this] { resync(); });
+    m_tellTimer.setInterval(m_options.publishedEveryMs);
+    connect(&m_tellTimer, &QTimer::timeout, this, [this] { tellPublished(); });
     m_core.listen([this](const std::vector<TargetReading>& changed) { told(changed); });
     m_targets.watch([this](int target) {
         if (m_applying && target >= 0)
             m_sideEffects.insert(target);
         m_core.changed(target);
     });
-    m_client.onConnected = [this] { connected(); };
-    m_client.onDisconnected = [this] { m_caughtUp = false; };
-    m_client.onMessage = [this](const MqttClient::Message& message) {
-        Guard([&] { received(message); });
+    m_link->onConnected = [this] { connected(); };
+    m_link->onDisconnected = [this] {
+        m_caughtUp = false;
+        m_seedTimer.stop();
+        m_resyncTimer.stop();
+        m_tellTimer.stop();
     };
+    m_link->onMessage = [this](const Message& message) { Guard([&] { received(message); }); };
     // Until the broker says otherwise this console is alone on the prefix.
     for (int target : m_targets.table().stateTargets())
         m_known[target] = payloadNow(target);
@@ -52,13 +90,13 @@ MqttControl::~MqttControl() {
 }
 
 void MqttControl::start() {
-    m_client.start();
+    m_link->start();
 }
 
 void MqttControl::finish() {
-    if (m_client.connected())
-        m_client.publish(m_topics.statusTopic(), Offline, true);
-    m_client.finish();
+    if (m_link->connected())
+        m_link->publish(m_topics.statusTopic(), Offline, true);
+    m_link->finish();
 }
 
 bool MqttControl::leads() const {
@@ -70,21 +108,40 @@ bool MqttControl::leads() const {
 }
 
 // Subscribed first, then online: the broker hands over the retained state before the echo of
-// this console's own status, which tells that it has all of it.
+// this console's own status, which tells that it has all of it. The status also begins this
+// connection's numbered messages.
 void MqttControl::connected() {
     m_caughtUp = false;
     std::fill(m_seen.begin(), m_seen.end(), false);
-    std::fill(m_inFlight.begin(), m_inFlight.end(), 0);
-    m_client.subscribe(m_topics.subscription());
-    m_client.publish(m_topics.statusTopic(), Online, true);
+    std::fill(m_lastOwn.begin(), m_lastOwn.end(), 0);
+    std::fill(m_echoed.begin(), m_echoed.end(), 0);
+    std::fill(m_seedNumber.begin(), m_seedNumber.end(), 0);
+    std::fill(m_overtaken.begin(), m_overtaken.end(), std::nullopt);
+    m_streams.clear();
+    m_resyncWhenCaughtUp = false;
+    char token[17];
+    std::snprintf(token, sizeof token, "%016llx",
+                  static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
+    m_token = token;
+    m_published = 0;
+    m_publishedTold = 0;
+    m_link->subscribe(m_topics.subscription());
+    m_link->publish(m_topics.statusTopic(), Online, true, placeText(m_token, 0));
 }
 
-void MqttControl::received(const MqttClient::Message& message) {
+void MqttControl::received(const Message& message) {
     using Role = MqttTopics::Meaning::Role;
     if (message.payload.size() > MqttPayloadLimit) {
         return m_log.report({RemoteProblem::Malformed, "payload too long on " + message.topic});
     }
     const MqttTopics::Meaning meaning = m_topics.meaning(message.topic);
+    // A command the broker retains was carried out when this console came; taking the retained
+    // state again must not carry it out once more.
+    const bool isCommand = meaning.role == Role::SharedCommand || meaning.role == Role::OwnCommand;
+    if (isCommand && message.retained && m_caughtUp)
+        return;
+    if (!message.retained && !message.sequence.empty())
+        heard(message.origin, message.sequence, meaning.role == Role::Published);
     switch (meaning.role) {
         case Role::Status:
             return status(meaning.console, message.payload, message.origin);
@@ -97,6 +154,7 @@ void MqttControl::received(const MqttClient::Message& message) {
             return;
         case Role::OwnCommand:
             return command(meaning.target, message);
+        case Role::Published:
         case Role::OwnState:
         case Role::OtherConsole:
         case Role::Discovery:
@@ -104,6 +162,50 @@ void MqttControl::received(const MqttClient::Message& message) {
         case Role::Unknown:
             return m_log.report(meaning.fault);
     }
+}
+
+// A publisher's numbered message, passed on live: a number missing before it, or a count beyond
+// the last number heard, means the broker dropped messages for this console. So does a
+// connection heard first in the middle (its first number is 0, its status): what was published
+// on it before this console listened is in the retained state, but not what the broker dropped
+// since.
+void MqttControl::heard(const std::string& origin, const std::string& sequence, bool count) {
+    const std::optional<std::pair<std::string, long long>> place = placeOf(sequence);
+    if (!place || origin.empty())
+        return;
+    const auto& [token, number] = *place;
+    Stream& stream = m_streams[origin];
+    const bool missed = stream.token == token ? number > stream.last + (count ? 0 : 1) : number > 0;
+    if (stream.token != token) {
+        stream.token = token;
+        stream.last = number;
+    } else {
+        stream.last = std::max(stream.last, number);
+    }
+    if (missed)
+        resyncSoon();
+}
+
+void MqttControl::resyncSoon() {
+    if (!m_caughtUp) {
+        m_resyncWhenCaughtUp = true;
+        return;
+    }
+    if (m_resyncTimer.isActive())
+        return;
+    const qint64 since =
+        m_sinceResync.isValid() ? m_sinceResync.elapsed() : m_options.resyncSpacingMs;
+    m_resyncTimer.start(static_cast<int>(std::max<qint64>(0, m_options.resyncSpacingMs - since)));
+}
+
+// Subscribing again to what is already subscribed: the broker sends what it retains under the
+// prefix at this point of its order, and what it passes on later follows.
+void MqttControl::resync() {
+    if (!m_caughtUp || !m_link->connected())
+        return;
+    m_sinceResync.start();
+    ++m_resyncs;
+    m_link->subscribe(m_topics.subscription());
 }
 
 void MqttControl::status(const std::string& console, const std::string& payload,
@@ -117,7 +219,7 @@ void MqttControl::status(const std::string& console, const std::string& payload,
     updateGenerator();
 }
 
-std::optional<float> MqttControl::valueOf(int target, const MqttClient::Message& message) {
+std::optional<float> MqttControl::valueOf(int target, const Message& message) {
     const RemoteValue value = MqttValueOf(message.payload);
     float taken = 0;
     if (const std::optional<RemoteProblem> problem =
@@ -128,12 +230,36 @@ std::optional<float> MqttControl::valueOf(int target, const MqttClient::Message&
     return taken;
 }
 
-void MqttControl::state(int target, const MqttClient::Message& message) {
+void MqttControl::state(int target, const Message& message) {
     m_seen[target] = true;
-    if (!message.origin.empty() && message.origin == m_options.name && m_inFlight[target] > 0) {
+    const std::optional<std::pair<std::string, long long>> place = placeOf(message.sequence);
+    const bool own = !message.origin.empty() && message.origin == m_options.name;
+    const bool ownPending = m_lastOwn[target] > m_echoed[target];
+    if (own && place && place->first == m_token) {
+        const long long number = place->second;
+        m_echoed[target] = std::max(m_echoed[target], number);
         // A newer own value of the topic is still on its way; this one is already past.
-        if (--m_inFlight[target] > 0)
+        if (number < m_lastOwn[target])
             return;
+        if (number == m_seedNumber[target]) {
+            m_seedNumber[target] = 0;
+            // The filling value landed after another console's change: that change again.
+            if (const std::optional<std::string> overtaken = std::exchange(m_overtaken[target], {});
+                overtaken && *overtaken != message.payload && payloadNow(target) == *overtaken) {
+                m_known[target] = overtaken;
+                publishState(target, *overtaken);
+                return;
+            }
+        }
+    } else if (own) {
+        // From an earlier connection: older than anything published on this one.
+        if (m_lastOwn[target] > 0)
+            return;
+    } else if (message.retained && m_caughtUp && ownPending) {
+        // Taken again from the retained store before this console's newer value got there.
+        return;
+    } else if (!message.retained && m_seedNumber[target] > m_echoed[target]) {
+        m_overtaken[target] = message.payload;
     }
     // Changed here while away: this console's value goes to the broker once caught up.
     if (!m_caughtUp && m_changedAway.contains(target))
@@ -173,7 +299,7 @@ void MqttControl::applyReceived(int target, float value) {
         updateGenerator();
 }
 
-void MqttControl::command(int target, const MqttClient::Message& message) {
+void MqttControl::command(int target, const Message& message) {
     const TargetKind kind = m_targets.table().target(target).kind;
     std::vector<TargetChange> changes;
     if (kind == TargetKind::Lamps) {
@@ -190,11 +316,14 @@ void MqttControl::command(int target, const MqttClient::Message& message) {
     m_core.submit({RemoteCore::Group{0, std::move(changes)}}, StateRequest{});
 }
 
+// Own topics and what changed here while away go out now; what the broker lacks altogether is
+// filled in a moment later by one console, so that consoles that start together do not each
+// publish everything.
 void MqttControl::caughtUp() {
     m_caughtUp = true;
     for (int target : m_targets.table().stateTargets()) {
         const bool own = !m_topics.isShared(target);
-        if (own || !m_seen[target] || m_changedAway.contains(target)) {
+        if (own || m_changedAway.contains(target)) {
             if (const std::optional<std::string> payload = payloadNow(target)) {
                 m_known[target] = payload;
                 publishState(target, *payload);
@@ -202,11 +331,36 @@ void MqttControl::caughtUp() {
         }
     }
     m_changedAway.clear();
+    if (std::exchange(m_resyncWhenCaughtUp, false))
+        resyncSoon();
+    m_seedFallback = false;
+    m_seedTimer.start(m_options.seedDelayMs);
     if (!m_discoveryDone) {
         m_discoveryDone = true;
         publishDiscovery();
     }
     updateGenerator();
+}
+
+void MqttControl::seed(bool fallback) {
+    if (!m_caughtUp)
+        return;
+    if (!fallback && !leads()) {
+        m_seedFallback = true;
+        const int spread = std::max(1, m_options.seedFallbackMs / 2);
+        m_seedTimer.start(m_options.seedFallbackMs +
+                          static_cast<int>(QRandomGenerator::global()->bounded(spread)));
+        return;
+    }
+    for (int target : m_targets.table().stateTargets()) {
+        if (!m_topics.isShared(target) || m_seen[target])
+            continue;
+        if (const std::optional<std::string> payload = payloadNow(target)) {
+            m_known[target] = payload;
+            publishState(target, *payload);
+            m_seedNumber[target] = m_lastOwn[target];
+        }
+    }
 }
 
 void MqttControl::told(const std::vector<TargetReading>& changed) {
@@ -226,18 +380,42 @@ void MqttControl::told(const std::vector<TargetReading>& changed) {
 
 void MqttControl::publishState(int target, const std::string& payload) {
     const std::string& topic = m_topics.stateTopic(target);
-    if (topic.empty() || !m_client.publish(topic, payload, true)) {
+    if (topic.empty()) {
         m_changedAway.insert(target);
         return;
     }
-    if (m_topics.isShared(target))
-        ++m_inFlight[target];
+    if (!m_topics.isShared(target)) {
+        if (!m_link->publish(topic, payload, true))
+            m_changedAway.insert(target);
+        return;
+    }
+    if (!m_link->publish(topic, payload, true, placeText(m_token, m_published + 1))) {
+        m_changedAway.insert(target);
+        return;
+    }
+    m_lastOwn[target] = ++m_published;
+    m_seen[target] = true;
+    m_quietTellings = 0;
+    if (!m_tellTimer.isActive())
+        m_tellTimer.start();
+}
+
+// While this console publishes, and a few times after, it tells its count: a console that heard
+// fewer of its messages missed some.
+void MqttControl::tellPublished() {
+    if (!m_caughtUp || !m_link->connected())
+        return m_tellTimer.stop();
+    if (m_published == m_publishedTold && ++m_quietTellings > QuietTellings)
+        return m_tellTimer.stop();
+    m_publishedTold = m_published;
+    m_link->publish(m_topics.publishedTopic(), std::to_string(m_published), false,
+                    placeText(m_token, m_published));
 }
 
 void MqttControl::publishDiscovery() {
     for (const MqttRetained& config :
          DiscoveryConfigs(m_targets.table(), m_topics, m_options.discovery))
-        m_client.publish(config.topic, config.payload, true);
+        m_link->publish(config.topic, config.payload, true);
 }
 
 // The generator runs on the leading console while the show is on, and nowhere else.

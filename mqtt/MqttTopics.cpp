@@ -84,8 +84,8 @@ MqttTopics::Meaning MqttTopics::meaning(std::string_view topic) const {
         const std::string_view who = inConsole.substr(0, slash);
         const std::string_view what =
             slash == std::string_view::npos ? std::string_view() : inConsole.substr(slash + 1);
-        if (what == "status" && !command) {
-            meaning.role = Role::Status;
+        if ((what == "status" || what == "published") && !command) {
+            meaning.role = what == "status" ? Role::Status : Role::Published;
             meaning.console = std::string(who);
             return meaning;
         }

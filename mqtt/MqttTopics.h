@@ -22,13 +22,14 @@ public:
             OwnCommand,     // a command for one of this console's own targets
             OwnState,       // this console's own state, as it published it
             Status,         // a console's status, online or offline
+            Published,      // how many shared values a console has published on its connection
             OtherConsole,   // another console's own state or commands
             Discovery,      // not under the prefix (the discovery topics this console publishes)
             Unknown,
         };
         Role role = Role::Unknown;
         int target = -1;
-        std::string console;  // for a status: whose
+        std::string console;  // for a status or a count: whose
         RemoteFault fault;    // for an unknown topic: why
     };
 
@@ -44,6 +45,9 @@ public:
     bool isShared(int target) const;
     // The status topic of a console, this one by default.
     std::string statusTopic(const std::string& console = {}) const;
+    // Where this console tells, now and then while it publishes, how many shared values it has
+    // published on its connection, so that the others can tell whether they missed any.
+    std::string publishedTopic() const { return m_prefix + "/console/" + m_console + "/published"; }
     // The one subscription that brings everything under the prefix.
     std::string subscription() const { return m_prefix + "/#"; }
 

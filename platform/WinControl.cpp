@@ -14,6 +14,7 @@
 
 std::function<void(TWinControl*, const QRect&)> TWinControl::PaintObserver;
 bool TWinControl::s_forwarding = false;
+const TWinControl::MenuTaker* TWinControl::s_menuTaker = nullptr;
 
 namespace {
 
@@ -264,7 +265,7 @@ void TWinControl::ForwardMouseEvent(const QMouseEvent& event, const QPoint& clie
 }
 
 void TWinControl::ForwardPointer(const PointerInput& input, const QPoint& clientPoint,
-                                 const ChildFilter& takes) {
+                                 const ChildFilter& takes, const MenuTaker& menus) {
     auto qtButton = [](TMouseButton button) {
         switch (button) {
             case TMouseButton::mbLeft:
@@ -304,6 +305,10 @@ void TWinControl::ForwardPointer(const PointerInput& input, const QPoint& client
         type == QEvent::MouseMove ? Qt::NoButton : qtButton(input.button);
     const QPointF at(clientPoint);
     const QMouseEvent event(type, at, at, at, button, held, modifiers);
+    struct TakingMenus {
+        const MenuTaker* previous;
+        ~TakingMenus() { s_menuTaker = previous; }
+    } taking{std::exchange(s_menuTaker, menus ? &menus : nullptr)};
     ForwardMouseEvent(event, clientPoint, takes);
 }
 
@@ -448,6 +453,10 @@ void TWinControl::openPopupMenu(TControl* target) {
     // A control without a menu of its own opens the one of the nearest parent that has one.
     for (TControl* control = target; control; control = control->Parent()) {
         if (TPopupMenu* menu = control->PopupMenu()) {
+            if (s_menuTaker) {
+                (*s_menuTaker)(menu);
+                return;
+            }
             const QPoint at = QCursor::pos();
             menu->Popup(at.x(), at.y());
             return;

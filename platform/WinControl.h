@@ -70,9 +70,13 @@ public:
     // handled, GetCursorPos answers the screen point it stands for on the window itself.
     void ForwardMouseEvent(const QMouseEvent& event, const QPoint& clientPoint,
                            const ChildFilter& takes);
-    // The same for input described without the window system.
+    // Where the pop-up menu that forwarded input opens goes instead of the screen: the picture's
+    // own viewer shows it. Called with the menu, in place of opening it at the pointer.
+    using MenuTaker = std::function<void(TPopupMenu* menu)>;
+    // The same for input described without the window system. With a taker, a right-click
+    // that would open a pop-up menu hands the menu to it instead.
     void ForwardPointer(const PointerInput& input, const QPoint& clientPoint,
-                        const ChildFilter& takes);
+                        const ChildFilter& takes, const MenuTaker& menus = {});
 
     // Called with every rectangle that is painted; for tests and benchmarks.
     static std::function<void(TWinControl*, const QRect&)> PaintObserver;
@@ -122,4 +126,6 @@ private:
 
     // Set while forwarded input is handled: it lands where it says, wherever the pointer is.
     static bool s_forwarding;
+    // Set while forwarded input whose menus are shown elsewhere is handled.
+    static const MenuTaker* s_menuTaker;
 };

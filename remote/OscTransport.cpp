@@ -14,7 +14,6 @@ namespace {
 // Time spent reading and translating in one turn of the event loop before the window gets its
 // turn: a datagram may hold a few or thousands of messages, so the budget is time, not a count.
 constexpr qint64 ReadBudgetNs = 4'000'000;
-constexpr int ReceiveBuffer = 8 * 1024 * 1024;
 
 // A reading in the type each kind has always been told in: whole numbers as int32, a knob's
 // position as float32, the circles' mode as a string.
@@ -87,9 +86,9 @@ bool OscTransport::bind(const QHostAddress& address, quint16 port, QString* erro
                      .arg(socket->errorString());
         return false;
     }
-    // A flood fills the default buffer in a few milliseconds; the system may grant less.
-    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBuffer);
     QUdpSocket* raw = socket.get();
+    m_windows[raw] = ReceiveWindow();
+    askReceiveBuffer(raw, ReceiveWindow::Initial);
     connect(raw, &QUdpSocket::readyRead, this, [this, raw] { readPending(raw); });
     m_sockets.push_back(std::move(socket));
     return true;
@@ -105,20 +104,41 @@ int OscTransport::receiveBufferSize() const {
     return m_sockets.front()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 
+void OscTransport::setReceiveBuffer(int bytes) {
+    m_fixedBuffer = true;
+    for (const auto& socket : m_sockets)
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes);
+}
+
+// The system counts a datagram's bookkeeping in the buffer and grants twice what is asked.
+void OscTransport::askReceiveBuffer(QUdpSocket* socket, int bytes) {
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes / 2);
+}
+
 // As much as the turn's budget allows, one datagram at least: what is left is read on the next
-// turn of the event loop, after the window's own events, and what the system's buffer cannot
-// hold meanwhile is dropped there, as UDP allows.
+// turn of the event loop, after the window's own events. The system's buffer holds about a
+// tenth of a second of reading; what it cannot hold meanwhile is dropped there, as UDP allows.
 void OscTransport::readPending(QUdpSocket* socket) {
     QElapsedTimer turn;
     turn.start();
-    while (socket->hasPendingDatagrams() && turn.nsecsElapsed() < ReadBudgetNs) {
+    std::size_t datagrams = 0;
+    std::size_t bytes = 0;
+    bool waiting = socket->hasPendingDatagrams();
+    while (waiting && turn.nsecsElapsed() < ReadBudgetNs) {
         QHostAddress host;
         quint16 port = 0;
         const qint64 size = socket->readDatagram(m_buffer.data(), m_buffer.size(), &host, &port);
         if (size < 0)
             break;
+        ++datagrams;
+        bytes += static_cast<std::size_t>(size);
         receive(QByteArray::fromRawData(m_buffer.constData(), size), host, port, socket);
+        waiting = socket->hasPendingDatagrams();
     }
+    if (m_fixedBuffer)
+        return;
+    if (const int size = m_windows[socket].turn(m_monotonic.elapsed(), datagrams, bytes, waiting))
+        askReceiveBuffer(socket, size);
 }
 
 void OscTransport::receive(const QByteArray& packet, const QHostAddress& from, quint16 port,

@@ -4,6 +4,7 @@
 #include "remote/OscAddresses.h"
 #include "remote/OscWriter.h"
 #include "remote/ProblemLog.h"
+#include "remote/ReceiveWindow.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QUdpSocket;
@@ -53,6 +55,9 @@ public:
     quint16 port() const;
     // The receive buffer the system granted the listening socket, in bytes.
     int receiveBufferSize() const;
+    // Asks the system for a receive buffer of the given size on every listening socket, kept
+    // from now on in place of one that follows the reading rate; for measuring.
+    void setReceiveBuffer(int bytes);
 
     // Takes a packet as from the network; socket is the one it came through, if any.
     void receive(const QByteArray& packet, const QHostAddress& from, quint16 port,
@@ -73,6 +78,7 @@ public:
 private:
     bool bind(const QHostAddress& address, quint16 port, QString* error);
     void readPending(QUdpSocket* socket);
+    static void askReceiveBuffer(QUdpSocket* socket, int bytes);
     void answer(const QByteArray& packet, const QHostAddress& to, quint16 port, QUdpSocket* socket);
     QByteArray packetOf(const std::vector<TargetReading>& readings, OscFraming framing) const;
     void send(const QByteArray& packet, const QHostAddress& host, quint16 port,
@@ -95,6 +101,8 @@ private:
     RemoteCore& m_core;
     ProblemLog& m_log;
     std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
+    std::unordered_map<QUdpSocket*, ReceiveWindow> m_windows;
+    bool m_fixedBuffer = false;
     std::unique_ptr<QUdpSocket> m_sendOnly4;
     std::unique_ptr<QUdpSocket> m_sendOnly6;
     std::unique_ptr<QUdpSocket> m_sendOnlyOut4;  // to other hosts, while listening on loopback

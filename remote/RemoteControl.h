@@ -27,6 +27,8 @@ public:
     quint16 port() const { return m_osc.port(); }
     // The receive buffer the system granted the listening socket, in bytes.
     int receiveBufferSize() const { return m_osc.receiveBufferSize(); }
+    // Keeps the receive buffer at the given size; for measuring.
+    void setReceiveBuffer(int bytes) { m_osc.setReceiveBuffer(bytes); }
 
     // The launcher's lights or hum may have changed: the shell calls this from their menu items.
     void launcherChanged() { m_core.changed(-1); }

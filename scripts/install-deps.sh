@@ -48,8 +48,9 @@ if [[ ${1:-} == --tests ]]; then
     # a show-control client nobody here wrote: Pure Data, run as a batch patch; memcheck for
     # what liblo reads on the console's behalf
     puredata-core valgrind python3
-    # the reply test's two network namespaces
-    iproute2 util-linux
+    # the reply test's two network namespaces, and the HTTP client that asks for the browser
+    # tab from the second one
+    iproute2 util-linux curl
         # an MQTT broker for the MQTT suites, with its command-line clients; openssl makes
         # the broker's test certificates
         mosquitto mosquitto-clients openssl

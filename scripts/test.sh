@@ -185,7 +185,8 @@ countSuites "$plainLog" "$plainRc"
 # A bus started for the test display would be shared by whatever runs on it next.
 busesOnTheDisplay() {
     local pid
-    for pid in $(pgrep -x 'dbus-(launch|daemon)' || true); do
+    # pgrep takes a name of at most 15 characters, so each name on its own.
+    for pid in $(pgrep -x dbus-launch || true) $(pgrep -x dbus-daemon || true); do
         # A process may end between the listing and the read.
         if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "DISPLAY=$DISPLAY"; then
             ps -o pid=,args= -p "$pid" || true

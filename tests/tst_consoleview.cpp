@@ -65,6 +65,7 @@ private slots:
     void knobFollowsThePointerAndDrivesItsLamp();
     void dragKeepsItsPanelOverAnotherPanel();
     void rightClickOpensTheTwinCircleMenu();
+    void forwardedMenuGoesToItsTaker();
     void cursorStandInEndsWithTheEvent();
     void clipConvex_data();
     void clipConvex();
@@ -306,6 +307,45 @@ void TestConsoleView::rightClickOpensTheTwinCircleMenu() {
     QTest::mouseClick(viewWindow(), Qt::RightButton, {},
                       viewPoint(4, QPointF(lamp->BoundsRect().center())));
     QVERIFY(opened.isEmpty());
+}
+
+void TestConsoleView::forwardedMenuGoesToItsTaker() {
+    // A second picture of the same panels whose input names where its menus go, as the
+    // browser's does: the menu is handed over and nothing opens on the screen.
+    TFormPanel4* four = FormPanel4;
+    ConsolePicture picture(AllPanels());
+    picture.SetSize(LargeView);
+    int opened = 0;
+    TPopupMenu::PopupHook = [&](QMenu* menu) {
+        ++opened;
+        QMetaObject::invokeMethod(menu, &QMenu::close, Qt::QueuedConnection);
+    };
+    std::vector<TPopupMenu*> taken;
+    const TWinControl::MenuTaker taker = [&](TPopupMenu* menu) { taken.push_back(menu); };
+    auto rightClick = [&](QPointF panelPoint, const TWinControl::MenuTaker& menus) {
+        const QPointF at = picture.Placement().panelToView[3].map(panelPoint + QPointF(0.5, 0.5));
+        PointerInput input;
+        input.action = PointerInput::Action::Press;
+        input.button = TMouseButton::mbRight;
+        input.held = ssRight;
+        picture.ForwardPointer(input, at, menus);
+        input.action = PointerInput::Action::Release;
+        input.held = 0;
+        picture.ForwardPointer(input, at, menus);
+    };
+    const QPointF dot = QPointF(four->LeftDots[4]->BoundsRect().center() +
+                                four->Panel_TwinCircles->BoundsRect().topLeft());
+    rightClick(dot, taker);
+    QCOMPARE(taken, std::vector<TPopupMenu*>{four->PopupMenu_TwinCircles});
+    QCOMPARE(opened, 0);
+    // Where no menu belongs nothing is handed over.
+    auto* lamp = controlOf<TYellowLight>(four, "YellowLight1");
+    rightClick(QPointF(lamp->BoundsRect().center()), taker);
+    QCOMPARE(taken.size(), std::size_t(1));
+    // Without a taker the menu opens as ever.
+    rightClick(dot, {});
+    QCOMPARE(opened, 1);
+    QCOMPARE(taken.size(), std::size_t(1));
 }
 
 void TestConsoleView::cursorStandInEndsWithTheEvent() {

@@ -1,5 +1,8 @@
 // The console's targets as MQTT topics and payloads, and the Home Assistant configs, checked on
-// the real panels' table; and the broker's options read from the command line.
+// the real panels' table; the broker's options read from the command line; and the console on a
+// broker played here message by message: an empty prefix filled once, a filling value that lands
+// after another console's change, messages the broker dropped.
+#include "mqtt/MqttControl.h"
 #include "mqtt/MqttDiscovery.h"
 #include "mqtt/MqttTopics.h"
 #include "panels/Panels.h"
@@ -21,6 +24,64 @@ Q_DECLARE_METATYPE(TargetKind)
 namespace {
 
 constexpr int NoProblem = -1;
+constexpr char Prefix[] = "room/kelvor";
+constexpr char Lamp[] = "panel/6/YellowLight_TopLeft";
+
+// A broker played by the case: what the console publishes and subscribes is kept, and what the
+// broker would pass on is handed over by the case in the order it chooses.
+class PlayedLink : public MqttLink {
+public:
+    struct Sent {
+        std::string topic;
+        std::string payload;
+        std::string sequence;
+    };
+    void start() override { m_up = true; }
+    bool connected() const override { return m_up; }
+    bool publish(const std::string& topic, const std::string& payload, bool,
+                 const std::string& sequence) override {
+        sent.push_back({topic, payload, sequence});
+        return m_up;
+    }
+    bool subscribe(const std::string& pattern) override {
+        subscriptions.push_back(pattern);
+        return m_up;
+    }
+    void finish() override { m_up = false; }
+
+    void connect() { onConnected(); }
+    void pass(const std::string& topic, const std::string& payload, const std::string& origin,
+              const std::string& sequence = {}, bool retained = false) {
+        onMessage({topic, payload, retained, origin, sequence});
+    }
+    // The published messages under the prefix's shared topics, not the console's own.
+    std::vector<Sent> sharedSent() const {
+        std::vector<Sent> shared;
+        for (const Sent& one : sent) {
+            if (one.topic.find("/console/") == std::string::npos && one.topic.rfind(Prefix, 0) == 0)
+                shared.push_back(one);
+        }
+        return shared;
+    }
+    // The last value published on a topic.
+    std::string last(const std::string& topic) const {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+            if (it->topic == topic)
+                return it->payload;
+        }
+        return {};
+    }
+
+    std::vector<Sent> sent;
+    std::vector<std::string> subscriptions;
+
+private:
+    bool m_up = false;
+};
+
+std::string topic(const char* target) {
+    return std::string(Prefix) + "/" + target;
+}
 
 }  // namespace
 
@@ -41,8 +102,19 @@ private slots:
     void discoveryIsTakenBackWithEmptyPayloads();
     void brokerOptions_data();
     void brokerOptions();
+    void anEmptyPrefixIsFilledOnce_data();
+    void anEmptyPrefixIsFilledOnce();
+    void aFillingValueDoesNotUndoAChange_data();
+    void aFillingValueDoesNotUndoAChange();
+    void missedMessagesBringTheStateAgain_data();
+    void missedMessagesBringTheStateAgain();
+    void retainedCommandsAreCarriedOutOnce();
 
 private:
+    // A console named "b" on the played broker, caught up with it (its status came back).
+    std::unique_ptr<MqttControl> caughtUpConsole(PlayedLink** link,
+                                                 const std::vector<PlayedLink::Sent>& before = {});
+    QString payloadOf(const MqttControl& control, const char* target) const;
     std::unique_ptr<PanelProgram> m_program;
     std::unique_ptr<ConsoleTargets> m_targets;
     std::unique_ptr<MqttTopics> m_topics;
@@ -129,6 +201,7 @@ void TestMqtt::topicsAreUnderstood_data() {
     row("another console's command", "room/kelvor/console/four/hum/set", Role::OtherConsole, "",
         none);
     row("a status", "room/kelvor/console/four/status", Role::Status, "", none);
+    row("a count", "room/kelvor/console/four/published", Role::Published, "", none);
     row("outside the prefix", "homeassistant/switch/x/config", Role::Discovery, "", none);
     row("a prefix that only begins alike", "room/kelvorx/lights", Role::Discovery, "", none);
     row("unknown", "room/kelvor/nothing/set", Role::Unknown, "",
@@ -159,7 +232,7 @@ void TestMqtt::topicsAreUnderstood() {
         QCOMPARE(static_cast<int>(meaning.fault.problem), problem);
         QCOMPARE(QString::fromStdString(meaning.fault.detail), topic);
     }
-    if (meaning.role == Role::Status)
+    if (meaning.role == Role::Status || meaning.role == Role::Published)
         QCOMPARE(QString::fromStdString(meaning.console), QStringLiteral("four"));
 }
 
@@ -384,6 +457,157 @@ void TestMqtt::brokerOptions() {
                  .arg(parsed.port),
              broker);
     QCOMPARE(outcome.plan.mqttTopic, QStringLiteral("kelvor"));
+}
+
+std::unique_ptr<MqttControl> TestMqtt::caughtUpConsole(
+    PlayedLink** link, const std::vector<PlayedLink::Sent>& before) {
+    MqttOptions options;
+    options.prefix = Prefix;
+    options.name = "b";
+    options.seedDelayMs = 1;
+    options.seedFallbackMs = 2;
+    options.resyncSpacingMs = 0;
+    auto played = std::make_unique<PlayedLink>();
+    *link = played.get();
+    auto control =
+        std::make_unique<MqttControl>(options, AllPanels(), LauncherHooks{}, GeneratorHooks{},
+                                      ProblemLog({}, {}, "MQTT"), std::move(played));
+    control->start();
+    (*link)->connect();
+    // What the broker retains comes first, then this console's own status.
+    for (const PlayedLink::Sent& retained : before)
+        (*link)->pass(retained.topic, retained.payload, "a", retained.sequence, true);
+    const PlayedLink::Sent status = (*link)->sent.back();
+    (*link)->pass(status.topic, status.payload, "b", status.sequence);
+    return control;
+}
+
+QString TestMqtt::payloadOf(const MqttControl& control, const char* target) const {
+    const TargetTable& table = control.targets().table();
+    return QString::fromStdString(MqttPayloadOf(*table.read(table.find(target))));
+}
+
+// A console alone on an empty prefix fills it; one that finds values there fills only the rest.
+void TestMqtt::anEmptyPrefixIsFilledOnce_data() {
+    QTest::addColumn<bool>("lampThere");
+    QTest::newRow("empty") << false;
+    QTest::newRow("one value there") << true;
+}
+
+void TestMqtt::anEmptyPrefixIsFilledOnce() {
+    QFETCH(bool, lampThere);
+    int shared = 0;
+    for (int target : m_targets->table().stateTargets())
+        shared += m_topics->isShared(target);
+    PlayedLink* link = nullptr;
+    std::vector<PlayedLink::Sent> there;
+    if (lampThere)
+        there.push_back({topic(Lamp), "1", "x:1"});
+    const std::unique_ptr<MqttControl> control = caughtUpConsole(&link, there);
+    // Not at once: another console starting at the same moment may be the one to fill it.
+    QVERIFY(link->sharedSent().empty());
+    QTRY_COMPARE(static_cast<int>(link->sharedSent().size()), shared - (lampThere ? 1 : 0));
+    QCOMPARE(payloadOf(*control, Lamp).toStdString(), lampThere ? "1" : link->last(topic(Lamp)));
+}
+
+// The broker puts another console's change and this console's filling value in some order;
+// every console applies both in that order, and the change must come out on top.
+void TestMqtt::aFillingValueDoesNotUndoAChange_data() {
+    QTest::addColumn<bool>("changeFirst");
+    QTest::newRow("the change before the filling value") << true;
+    QTest::newRow("the change after it") << false;
+}
+
+void TestMqtt::aFillingValueDoesNotUndoAChange() {
+    QFETCH(bool, changeFirst);
+    PlayedLink* link = nullptr;
+    const std::unique_ptr<MqttControl> control = caughtUpConsole(&link);
+    QTRY_VERIFY(!link->last(topic(Lamp)).empty());
+    const PlayedLink::Sent filling = [&] {
+        for (const PlayedLink::Sent& one : link->sent) {
+            if (one.topic == topic(Lamp))
+                return one;
+        }
+        return PlayedLink::Sent{};
+    }();
+    const std::string changed = filling.payload == "1" ? "0" : "1";
+    const std::size_t sentBefore = link->sent.size();
+    auto change = [&] { link->pass(topic(Lamp), changed, "a", "t:1"); };
+    if (changeFirst)
+        change();
+    link->pass(filling.topic, filling.payload, "b", filling.sequence);
+    if (!changeFirst)
+        change();
+    QCOMPARE(payloadOf(*control, Lamp).toStdString(), changed);
+    // Before: the broker holds the filling value now, so the change goes to it again, once.
+    const std::vector<PlayedLink::Sent> after(link->sent.begin() + sentBefore, link->sent.end());
+    const auto again = std::count_if(after.begin(), after.end(), [&](const PlayedLink::Sent& one) {
+        return one.topic == topic(Lamp);
+    });
+    QCOMPARE(again, changeFirst ? 1 : 0);
+    if (changeFirst)
+        QCOMPARE(link->last(topic(Lamp)), changed);
+}
+
+// What another console publishes, live unless said: the console takes the retained state again
+// (subscribes anew) when a number is missing, and not otherwise.
+void TestMqtt::missedMessagesBringTheStateAgain_data() {
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("again");
+    const QString lamp = QString::fromStdString(topic(Lamp));
+    const QString status = QStringLiteral("room/kelvor/console/a/status online ");
+    const QString count = QStringLiteral("room/kelvor/console/a/published ");
+    QTest::newRow("every number") << QStringList{status + "t:0", lamp + " 1 t:1", lamp + " 0 t:2",
+                                                 count + "2 t:2"}
+                                  << false;
+    QTest::newRow("a number missing")
+        << QStringList{status + "t:0", lamp + " 1 t:1", lamp + " 0 t:3"} << true;
+    QTest::newRow("the last one missing, told by the count")
+        << QStringList{status + "t:0", lamp + " 1 t:1", count + "2 t:2"} << true;
+    QTest::newRow("a connection heard first in the middle") << QStringList{lamp + " 1 t:5"} << true;
+    QTest::newRow("a connection heard from its start, then a new one")
+        << QStringList{status + "t:0", lamp + " 1 t:1", status + "u:0", lamp + " 0 u:1"} << false;
+    QTest::newRow("retained values say nothing of what was missed")
+        << QStringList{lamp + " 1 t:7 retained", lamp + " 0 u:3 retained"} << false;
+}
+
+void TestMqtt::missedMessagesBringTheStateAgain() {
+    QFETCH(QStringList, messages);
+    QFETCH(bool, again);
+    PlayedLink* link = nullptr;
+    const std::unique_ptr<MqttControl> control = caughtUpConsole(&link);
+    const std::size_t subscribed = link->subscriptions.size();
+    for (const QString& message : messages) {
+        const QStringList parts = message.split(u' ');
+        link->pass(parts[0].toStdString(), parts[1].toStdString(), "a", parts[2].toStdString(),
+                   parts.size() > 3);
+    }
+    if (again) {
+        QTRY_COMPARE(control->resyncs(), 1);
+        QCOMPARE(link->subscriptions.size(), subscribed + 1);
+        QCOMPARE(link->subscriptions.back(), std::string(Prefix) + "/#");
+    } else {
+        // A resync would be due at once: one pass of the event loop runs it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(control->resyncs(), 0);
+    }
+}
+
+// A command the broker retains is carried out when the console comes, not again each time the
+// console takes the retained state again.
+void TestMqtt::retainedCommandsAreCarriedOutOnce() {
+    PlayedLink* link = nullptr;
+    const std::unique_ptr<MqttControl> control =
+        caughtUpConsole(&link, {{topic(Lamp) + "/set", "1", ""}});
+    QTRY_COMPARE(payloadOf(*control, Lamp), QStringLiteral("1"));
+    link->pass(topic(Lamp) + "/set", "0", "a");
+    QTRY_COMPARE(payloadOf(*control, Lamp), QStringLiteral("0"));
+    // Commands are carried out in order: once the lever's is, the lamp's would have been.
+    link->pass(topic(Lamp) + "/set", "1", "", "", true);
+    link->pass(topic("panel/6/Lever_Left") + "/set", "5", "a");
+    QTRY_COMPARE(payloadOf(*control, "panel/6/Lever_Left"), QStringLiteral("5"));
+    QCOMPARE(payloadOf(*control, Lamp), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestMqtt)

@@ -1,6 +1,7 @@
 // What a packet from outside asks of the console, checked whole before anything changes: the
 // bundle frame, the addresses and patterns, the argument types and ranges; the knob's travel as
-// a number; the latest value per control; the rate-limited problem lines.
+// a number; the latest value per control; the rate-limited problem lines; the receive buffer
+// that follows the reading rate.
 #include "panels/Pan4.h"
 #include "remote/AnswerBudget.h"
 #include "remote/ChangeSchedule.h"
@@ -8,6 +9,7 @@
 #include "remote/OscTranslate.h"
 #include "remote/PendingChanges.h"
 #include "remote/ProblemLog.h"
+#include "remote/ReceiveWindow.h"
 #include "remote/StateRequests.h"
 #include "tests/support/OscBytes.h"
 
@@ -102,6 +104,8 @@ private slots:
     void stateRequestsOnePerSenderApartFromChanges();
     void answerBudget_data();
     void answerBudget();
+    void receiveWindowHoldsATwentiethOfASecondOfReading_data();
+    void receiveWindowHoldsATwentiethOfASecondOfReading();
     void problemLinesAtMostOncePerSecondPerKindAndAddress();
     void problemLinesCappedInAllWhateverTheAddress();
     void problemDetailIsOneHarmlessLine();
@@ -571,6 +575,53 @@ void TestRemoteDispatch::answerBudget() {
         allowed += allow ? u'+' : u'-';
     }
     QCOMPARE(allowed, expected);
+}
+
+// Turns of reading every stepMs, each reading so many datagrams of so many bytes in all and
+// leaving more waiting (when behind, but for the turn numbered quiet): the system's buffer then.
+void TestRemoteDispatch::receiveWindowHoldsATwentiethOfASecondOfReading_data() {
+    QTest::addColumn<int>("stepMs");
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<int>("datagrams");
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<bool>("behind");
+    QTest::addColumn<int>("quiet");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("reading that keeps up leaves it")
+        << 10 << 100 << 1 << 65000 << false << -1 << ReceiveWindow::Initial;
+    // 65 800 bytes in 20 ms: 164 500 in 50 ms.
+    QTest::newRow("slow heavy packets: a twentieth of a second of them")
+        << 20 << 11 << 1 << 65000 << true << -1 << 164500;
+    QTest::newRow("measured over a fifth of a second, not less")
+        << 20 << 10 << 1 << 65000 << true << -1 << ReceiveWindow::Initial;
+    QTest::newRow("a turn that finds nothing more waiting starts the measuring again")
+        << 20 << 11 << 1 << 65000 << true << 5 << ReceiveWindow::Initial;
+    QTest::newRow("quick small packets: more, up to the largest")
+        << 5 << 41 << 1000 << 40000 << true << -1 << ReceiveWindow::Largest;
+    QTest::newRow("a stalled reader: the smallest")
+        << 200 << 2 << 1 << 100 << true << -1 << ReceiveWindow::Smallest;
+    // 943 717 wanted: within a fifth of the initial size.
+    QTest::newRow("a small swing leaves it")
+        << 20 << 11 << 2 << 375887 << true << -1 << ReceiveWindow::Initial;
+}
+
+void TestRemoteDispatch::receiveWindowHoldsATwentiethOfASecondOfReading() {
+    QFETCH(int, stepMs);
+    QFETCH(int, turns);
+    QFETCH(int, datagrams);
+    QFETCH(int, payload);
+    QFETCH(bool, behind);
+    QFETCH(int, quiet);
+    QFETCH(int, expected);
+    ReceiveWindow window;
+    int asked = 0;
+    for (int turn = 0; turn < turns; ++turn) {
+        const bool waiting = behind && turn != quiet;
+        if (const int size = window.turn((turn + 1) * stepMs, datagrams, payload, waiting))
+            asked = size;
+    }
+    QCOMPARE(window.size(), expected);
+    QCOMPARE(asked, expected == ReceiveWindow::Initial ? 0 : expected);
 }
 
 void TestRemoteDispatch::problemLinesAtMostOncePerSecondPerKindAndAddress() {

@@ -192,13 +192,14 @@ int ConsolePicture::receiverAt(const QPointF& at, QPoint* clientPoint) const {
     return index;
 }
 
-int ConsolePicture::ForwardPointer(const PointerInput& input, const QPointF& at) {
+int ConsolePicture::ForwardPointer(const PointerInput& input, const QPointF& at,
+                                   const TWinControl::MenuTaker& menus) {
     QPoint clientPoint;
     const int index = receiverAt(at, &clientPoint);
     if (index < 0)
         return -1;
     TPanelFrame* panel = m_slots[index].panel;
-    panel->ForwardPointer(input, clientPoint, withoutStrip(panel));
+    panel->ForwardPointer(input, clientPoint, withoutStrip(panel), menus);
     return index;
 }
 

@@ -43,8 +43,10 @@ public:
 
     // Mouse input at a point of the picture goes to the panel that holds the mouse, else to
     // the panel under the point, as input on that panel's own window would. Returns the panel's
-    // index, or -1 when no panel takes it.
-    int ForwardPointer(const PointerInput& input, const QPointF& at);
+    // index, or -1 when no panel takes it. With a taker, a pop-up menu the input would open is
+    // handed to it instead of opening on the screen.
+    int ForwardPointer(const PointerInput& input, const QPointF& at,
+                       const TWinControl::MenuTaker& menus = {});
     // The windowless control a panel shows at a point of the picture, and the point in the
     // control's own coordinates; null where there is none.
     TControl* ControlAt(const QPointF& at, QPoint* inControl = nullptr) const;

@@ -3,6 +3,7 @@
 #include "controls/Lever.h"
 #include "panels/Pan4.h"
 #include "platform/Application.h"
+#include "platform/Menus.h"
 #include "remote/RemoteCore.h"
 #include "remote/TargetTable.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QtEndian>
 
 namespace {
@@ -147,6 +149,39 @@ QByteArray WebConsole::hello() const {
 void WebConsole::ServeSheet(const TargetTable& table, RemoteCore& core) {
     m_table = &table;
     m_core = &core;
+    m_circlesTarget = -1;
+    for (int i = 0; i < table.size(); ++i) {
+        if (table.target(i).kind == TargetKind::Circles && table.target(i).apply)
+            m_circlesTarget = i;
+    }
+}
+
+void WebConsole::offerMenu(TPopupMenu* menu, const QPointF& at, QWebSocket* socket) const {
+    // Only Panel Four's menu is known to the page; no other menu opens for it, here or there.
+    const auto* four = dynamic_cast<const TFormPanel4*>(menu->Owner());
+    if (!four || menu != four->PopupMenu_TwinCircles || m_circlesTarget < 0 ||
+        socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const std::uint8_t checked = four->CheckedMode();
+    QJsonArray items;
+    for (std::uint8_t mode = 0; mode < TwinCirclesModeCount; ++mode) {
+        QString caption = four->ModeItem(mode)->Caption();
+        // The access letter's mark is the desktop's; the page shows the caption plain.
+        caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+            .remove(QLatin1Char('&'))
+            .replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        items.append(QJsonObject{{QStringLiteral("v"), QLatin1String(TwinCirclesModeName(mode))},
+                                 {QStringLiteral("caption"), caption},
+                                 {QStringLiteral("checked"), mode == checked},
+                                 {QStringLiteral("lineBefore"), mode == TFormPanel4::ModeOff}});
+    }
+    const QJsonObject object{{QStringLiteral("type"), QStringLiteral("menu")},
+                             {QStringLiteral("x"), at.x()},
+                             {QStringLiteral("y"), at.y()},
+                             {QStringLiteral("t"), m_circlesTarget},
+                             {QStringLiteral("items"), items}};
+    socket->sendTextMessage(
+        QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
 QByteArray WebConsole::sheet() const {
@@ -200,7 +235,6 @@ void WebConsole::setTarget(const ClientMessage& message, const std::string& orig
         return;
     std::vector<RemoteCore::Group> groups(1);
     groups.front().changes = std::move(changes);
-    // Each page is a sender of its own; what waits is shared out by the page's address.
     m_core->submit(std::move(groups), StateRequest{"web " + origin, origin, {}});
 }
 
@@ -307,9 +341,8 @@ void WebConsole::handleWaiting() {
         for (int n = 0; n < MessagesPerTurn && !m_clients[i]->waiting.empty(); ++n) {
             const ClientMessage message = m_clients[i]->waiting.front();
             m_clients[i]->waiting.pop_front();
-            const std::string origin = m_clients[i]->socket->peerAddress().toString().toStdString();
-            // A handler may open a menu and run its loop: the clients may change meanwhile.
-            play(message, origin);
+            // A handler may run a loop of its own: the clients may change meanwhile.
+            play(message, m_clients[i]->socket.get());
             if (i >= m_clients.size())
                 break;
         }
@@ -321,27 +354,33 @@ void WebConsole::handleWaiting() {
         m_input.start(FrameMs / 2);
 }
 
-void WebConsole::play(const ClientMessage& message, const std::string& origin) {
+void WebConsole::play(const ClientMessage& message, QWebSocket* socket) {
     using Action = PointerInput::Action;
+    // A menu the page's input opens is shown by the page, never on this machine's screen.
+    const QPointer<QWebSocket> page(socket);
+    const TWinControl::MenuTaker menus = [this, page, at = message.at](TPopupMenu* menu) {
+        if (page)
+            offerMenu(menu, at, page);
+    };
+    auto forward = [&](Action action, TMouseButton button, TShiftState held) {
+        m_picture.ForwardPointer(pointer(action, button, held), message.at, menus);
+    };
     switch (message.kind) {
         case ClientMessage::Kind::Press:
-            m_picture.ForwardPointer(pointer(Action::Press, message.button, message.held),
-                                     message.at);
+            forward(Action::Press, message.button, message.held);
             break;
         case ClientMessage::Kind::DoubleClick:
-            m_picture.ForwardPointer(pointer(Action::DoubleClick, message.button, message.held),
-                                     message.at);
+            forward(Action::DoubleClick, message.button, message.held);
             break;
         case ClientMessage::Kind::Release:
-            m_picture.ForwardPointer(pointer(Action::Release, message.button, message.held),
-                                     message.at);
+            forward(Action::Release, message.button, message.held);
             break;
         case ClientMessage::Kind::Move:
-            m_picture.ForwardPointer(pointer(Action::Move, message.button, message.held),
-                                     message.at);
+            forward(Action::Move, message.button, message.held);
             break;
         case ClientMessage::Kind::Set:
-            setTarget(message, origin);
+            // Each page is a sender of its own; what waits is shared out by the page's address.
+            setTarget(message, socket->peerAddress().toString().toStdString());
             break;
         case ClientMessage::Kind::Tap:
         case ClientMessage::Kind::Menu: {
@@ -354,8 +393,8 @@ void WebConsole::play(const ClientMessage& message, const std::string& origin) {
             if (message.kind == ClientMessage::Kind::Tap && dynamic_cast<const TLever*>(control) &&
                 inControl.x() >= control->Width() / 2)
                 button = TMouseButton::mbRight;
-            m_picture.ForwardPointer(pointer(Action::Press, button, heldFlag(button)), message.at);
-            m_picture.ForwardPointer(pointer(Action::Release, button, 0), message.at);
+            forward(Action::Press, button, heldFlag(button));
+            forward(Action::Release, button, 0);
             break;
         }
     }
@@ -363,8 +402,10 @@ void WebConsole::play(const ClientMessage& message, const std::string& origin) {
 
 void WebConsole::ping() {
     for (auto& client : m_clients) {
+        // A closing handshake would wait for the silent page's answer, and the connection would
+        // hold its place for good: it is cut at once.
         if (client->lastHeard.hasExpired(SilenceMs))
-            client->socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("silent"));
+            client->socket->abort();
         else
             client->socket->ping();
     }

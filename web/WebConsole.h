@@ -19,6 +19,7 @@
 // mouse and touch input played on the panels through the view's own pointer path.
 class RemoteCore;
 class TargetTable;
+class TPopupMenu;
 
 class WebConsole : public QObject {
     Q_OBJECT
@@ -65,7 +66,11 @@ private:
     void send(Client& client);
     void received(Client& client, const QString& text);
     void handleWaiting();
-    void play(const ClientMessage& message, const std::string& origin);
+    void play(const ClientMessage& message, QWebSocket* socket);
+    // Panel Four's pop-up menu, opened by a page's right-click or long press, goes to that page
+    // as a menu of its own: the modes, the checked one marked, each chosen through the sheet's
+    // circles target as the menu item is.
+    void offerMenu(TPopupMenu* menu, const QPointF& at, QWebSocket* socket) const;
     void removeClosed();
     void ping();
     QByteArray hello() const;
@@ -75,6 +80,8 @@ private:
     ConsolePicture m_picture;
     const TargetTable* m_table = nullptr;
     RemoteCore* m_core = nullptr;
+    // The circles target's number in the table, or -1.
+    int m_circlesTarget = -1;
     int m_maxClients;
     std::vector<std::unique_ptr<Client>> m_clients;
     QTimer m_frame;

@@ -1,18 +1,24 @@
 // Show control on the running program under X: oscsend drives it (a lamp lit on screen, a lever
 // turned, a knob at its bottom stop and its lamp dark), oscdump hears a knob dragged by hand,
-// the state is answered, and a flood of bad and good packets leaves it answering with the last
-// values sent. One start of the program serves the cases in order.
+// the state is answered, a flood of bad and good packets leaves it answering with the last
+// values sent, and a click on a lever shows under a flood of heavy bundles. One start of the
+// program serves the cases in order.
 #include "remote/OscPacket.h"
 #include "tests/support/E2EHarness.h"
 #include "tests/support/OscBytes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
 
+#include <atomic>
+#include <cmath>
 #include <limits>
+#include <memory>
 
 using namespace OscBytes;
 
@@ -56,6 +62,7 @@ private slots:
     void barePortAnswersOnTheIpv6Loopback();
     void pureDataPatchWithDefaultFloats();
     void floodLeavesTheLastValues();
+    void clickShowsUnderAHeavyFlood();
     void followerStartedLateMatchesTheLeader();
     void listenProblemsEndWithStatusTwo_data();
     void listenProblemsEndWithStatusTwo();
@@ -305,6 +312,48 @@ void TestE2EOsc::floodLeavesTheLastValues() {
     QVERIFY(m_program->isRunning());
     // The log says each kind of problem, not each packet.
     QVERIFY(m_program->programOutput().count(QStringLiteral("kelvor-console: OSC:")) < 100);
+}
+
+// A hundred immediate bundles of 64 KB a second, each all lamps on or off, for ten seconds at
+// most: a click on a lever still shows while the flood goes on.
+void TestE2EOsc::clickShowsUnderAHeavyFlood() {
+    QVERIFY(!m_program->waitForWindow(QStringLiteral("Six")).isEmpty());
+    const double leverBefore = stateValue("/kelvor/panel/6/Lever_Left");
+    QVERIFY(!qIsNaN(leverBefore));
+    QList<QByteArray> lampsOff;
+    while (lampsOff.size() * 28 < 64000)
+        lampsOff.append(intMessage("/kelvor/lamps", 0));
+    QList<QByteArray> lampsOn = lampsOff;
+    lampsOn.fill(intMessage("/kelvor/lamps", 1));
+    const QByteArray bundles[] = {bundle(1, lampsOff), bundle(1, lampsOn)};
+    std::atomic<bool> stop{false};
+    const quint16 port = m_port;
+    std::unique_ptr<QThread> flood(QThread::create([&bundles, &stop, port] {
+        QUdpSocket socket;
+        QElapsedTimer pace;
+        pace.start();
+        for (int i = 0; i < 1000 && !stop; ++i) {
+            socket.writeDatagram(bundles[i % 2], QHostAddress::LocalHost, port);
+            while (!stop && pace.elapsed() < (i + 1) * 10)
+                QThread::usleep(500);
+        }
+    }));
+    flood->start();
+    // The flood is being taken once a lamp has gone on and off with it.
+    const QPoint lamp(176, 96);
+    QTRY_COMPARE(lampState(lamp), 1);
+    QTRY_COMPARE(lampState(lamp), 0);
+    const QRect lever(172, 205, 97, 97);
+    const QImage before = E2EHarness::grab(lever);
+    E2EHarness::click(lever.center());
+    QTRY_VERIFY(E2EHarness::grab(lever) != before);
+    const bool floodStillRunning = !flood->isFinished();
+    stop = true;
+    flood->wait();
+    QVERIFY2(floodStillRunning, "the flood ended before the click showed");
+    // One step counter-clockwise, once the program answers again.
+    QTRY_COMPARE_WITH_TIMEOUT(stateValue("/kelvor/panel/6/Lever_Left"),
+                              std::fmod(leverBefore + 7, 8), 20000);
 }
 
 namespace {

@@ -10,7 +10,11 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,69 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
+// Panel Four's twin-circle box in its window's pixels, and the colour of a lit dot.
+const QRect TwinCircleBox(224, 116, 139, 101);
+const QPoint TwinCircleBoxMiddle(290, 160);
+
+// Passes the browser's connections on to the program, as the network between them would. Told
+// to, it lets the connections open by then fall silent both ways, as a network that has lost the
+// browser does, and closes the browser's end once the program has closed its own.
+class SilenceableRelay {
+public:
+    explicit SilenceableRelay(quint16 program) : m_program(program) {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    // The connections open now pass nothing more; later ones pass as before.
+    void silence() {
+        for (const auto& pair : m_pairs)
+            pair->silent = true;
+    }
+    // Silent connections that the program closed.
+    int closedByProgram() const { return m_closedByProgram; }
+
+private:
+    struct Pair {
+        QTcpSocket* browser = nullptr;
+        QTcpSocket* program = nullptr;
+        bool silent = false;
+    };
+
+    void accept() {
+        while (QTcpSocket* browser = m_server.nextPendingConnection()) {
+            auto pair = std::make_shared<Pair>();
+            pair->browser = browser;
+            pair->program = new QTcpSocket(browser);
+            Pair* raw = pair.get();
+            auto pass = [raw](QTcpSocket* from, QTcpSocket* to) {
+                if (!raw->silent && to->state() == QAbstractSocket::ConnectedState)
+                    to->write(from->readAll());
+            };
+            QObject::connect(browser, &QTcpSocket::readyRead,
+                             [raw, pass] { pass(raw->browser, raw->program); });
+            QObject::connect(raw->program, &QTcpSocket::connected,
+                             [raw, pass] { pass(raw->browser, raw->program); });
+            QObject::connect(raw->program, &QTcpSocket::readyRead,
+                             [raw, pass] { pass(raw->program, raw->browser); });
+            QObject::connect(raw->program, &QTcpSocket::disconnected, [this, raw] {
+                if (raw->silent)
+                    ++m_closedByProgram;
+                raw->browser->disconnectFromHost();
+            });
+            QObject::connect(browser, &QTcpSocket::disconnected,
+                             [raw] { raw->program->disconnectFromHost(); });
+            raw->program->connectToHost(QHostAddress::LocalHost, m_program);
+            m_pairs.push_back(std::move(pair));
+        }
+    }
+
+    quint16 m_program;
+    QTcpServer m_server;
+    std::vector<std::shared_ptr<Pair>> m_pairs;
+    int m_closedByProgram = 0;
+};
+
 }  // namespace
 
 class TestE2EWeb : public QObject {
@@ -59,14 +126,18 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void refusedWithoutToken();
+    void silentPageLeft();
     void pictureIsTheViews();
     void singleClickNothingDoubleClickLights();
     void knobDraggedInThePage();
     void panelChangeReachesEveryPage();
     void sheetPlaysTheConsole();
+    void panelFourMenuInThePage();
     void phoneWidth();
     void foreignOriginRefused();
     void junkMessagesSurvived();
+    void pictureIsTheViewsAfterTheLightShow();
+    void silentPageClosedAndBack();
 
 private:
     QString url(const QString& host = QStringLiteral("127.0.0.1")) const;
@@ -78,13 +149,25 @@ private:
     void doubleClick(const QString& tab, QPointF at);
     bool pictureArrived(const QString& tab);
     bool sheetChecked(const QString& tab, const QString& target);
+    // The share of points inside the panels where the page's picture and the view's window show
+    // the same colour; with `marked`, only points where the view shows more than a white face.
+    double agreement(bool marked);
+    int litDotsOnPanelFour();
+    void saveScreenshot(const QString& tab, const QString& name);
 
     std::unique_ptr<E2EHarness> m_program;
     std::unique_ptr<HeadlessBrowser> m_browser;
+    std::unique_ptr<SilenceableRelay> m_relay;
     quint16 m_port = 0;
     QString m_token;
     QString m_panel;
+    QString m_four;
     QString m_page;
+    QString m_silent;
+    int m_silentPieces = 0;
+    // Points inside the panels, as [panel, x, y] for the page and in the view's window.
+    QJsonArray m_points;
+    QList<QPoint> m_inView;
     QString m_second;
 };
 
@@ -97,8 +180,9 @@ void TestE2EWeb::initTestCase() {
     E2E_REQUIRE(!HeadlessBrowser::Executable().isEmpty(), "chromium");
     m_port = freePort();
     m_program = std::make_unique<E2EHarness>();
-    E2E_START(*m_program, {QStringLiteral("--show"), QStringLiteral("6"), QStringLiteral("--view"),
-                           QStringLiteral("--web"), QString::number(m_port)});
+    E2E_START(*m_program,
+              {QStringLiteral("--show"), QStringLiteral("4,6"), QStringLiteral("--view"),
+               QStringLiteral("--web"), QString::number(m_port)});
     static const QRegularExpression line(
         QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/\\?token=([0-9a-f]{32})\\n"));
     QTRY_VERIFY(line.match(m_program->programOutput()).hasMatch());
@@ -108,6 +192,12 @@ void TestE2EWeb::initTestCase() {
 
     m_panel = m_program->waitForWindow(QStringLiteral("Six"));
     QVERIFY(!m_panel.isEmpty());
+    // Panel Four below Panel Six, which both open in the top-left corner.
+    m_four = m_program->waitForWindow(QStringLiteral("Four"));
+    QVERIFY(!m_four.isEmpty());
+    QVERIFY(E2EHarness::xdotool(
+        {QStringLiteral("windowmove"), m_four, QStringLiteral("0"), QStringLiteral("620")}));
+    QTRY_COMPARE(E2EHarness::clientGeometry(m_four).top(), 620);
     const QString view = m_program->waitForWindow(ViewTitle);
     QVERIFY(!view.isEmpty());
     // Beside Panel Six, which opens in the top-left corner.
@@ -125,6 +215,7 @@ void TestE2EWeb::initTestCase() {
 
 void TestE2EWeb::cleanupTestCase() {
     m_browser.reset();
+    m_relay.reset();
     m_program.reset();
 }
 
@@ -192,6 +283,16 @@ bool TestE2EWeb::sheetChecked(const QString& tab, const QString& target) {
         .toBool();
 }
 
+// For the eyes: the screenshots land where the test command asks.
+void TestE2EWeb::saveScreenshot(const QString& tab, const QString& name) {
+    const QString folder = qEnvironmentVariable("KELVOR_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QFile shot(folder + QLatin1Char('/') + name);
+    QVERIFY(shot.open(QIODevice::WriteOnly));
+    shot.write(m_browser->Screenshot(tab));
+}
+
 void TestE2EWeb::refusedWithoutToken() {
     const QString bare = m_browser->OpenTab(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
     QVERIFY(!bare.isEmpty());
@@ -211,49 +312,64 @@ void TestE2EWeb::refusedWithoutToken() {
         200);
 }
 
-void TestE2EWeb::pictureIsTheViews() {
-    QVERIFY(!m_page.isEmpty());
+double TestE2EWeb::agreement(bool marked) {
     const QString view = m_program->waitForWindow(ViewTitle);
     const QRect client = E2EHarness::clientGeometry(view);
-    const Ring::Placement placement = Ring::Fit(QSizeF(client.size()));
-    const QPolygonF outline = Ring::PanelOutline();
-    // Points well inside each panel, on a grid.
-    QJsonArray points;
-    QList<QPoint> inView;
-    for (int panel = 1; panel <= 6; ++panel) {
-        for (int x = 110; x <= 490; x += 19) {
-            for (int y = 20; y <= 340; y += 17) {
-                const QPointF p(x + 0.5, y + 0.5);
-                bool inside = true;
-                for (QPointF d : {QPointF(-8, -8), QPointF(8, -8), QPointF(-8, 8), QPointF(8, 8)})
-                    inside = inside && outline.containsPoint(p + d, Qt::OddEvenFill);
-                if (!inside)
-                    continue;
-                points.append(QJsonArray{panel, p.x(), p.y()});
-                inView << placement.panelToView[panel - 1].map(p).toPoint();
+    if (m_points.isEmpty()) {
+        const Ring::Placement placement = Ring::Fit(QSizeF(client.size()));
+        const QPolygonF outline = Ring::PanelOutline();
+        // Points well inside each panel, on a grid.
+        for (int panel = 1; panel <= 6; ++panel) {
+            for (int x = 110; x <= 490; x += 19) {
+                for (int y = 20; y <= 340; y += 17) {
+                    const QPointF p(x + 0.5, y + 0.5);
+                    bool inside = true;
+                    for (QPointF d :
+                         {QPointF(-8, -8), QPointF(8, -8), QPointF(-8, 8), QPointF(8, 8)})
+                        inside = inside && outline.containsPoint(p + d, Qt::OddEvenFill);
+                    if (!inside)
+                        continue;
+                    m_points.append(QJsonArray{panel, p.x(), p.y()});
+                    m_inView << placement.panelToView[panel - 1].map(p).toPoint();
+                }
             }
         }
     }
-    QVERIFY(points.size() > 300);
-    // The share of points that agree, and of those where the view shows more than the panel's
-    // white face: a panel turned or placed wrong still agrees on much of its white.
-    auto agreement = [&](bool marked) {
-        const QImage shown = E2EHarness::grab(client);
-        const QList<QColor> page = pageColours(m_page, points);
-        if (page.size() != inView.size())
-            return 0.0;
-        int same = 0;
-        int counted = 0;
-        for (qsizetype i = 0; i < page.size(); ++i) {
-            const QColor seen = shown.pixelColor(inView[i]);
-            if (marked && near(seen, Qt::white, 60))
-                continue;
-            ++counted;
-            same += near(page[i], seen, 64) ? 1 : 0;
-        }
-        return counted > 50 ? double(same) / counted : 0.0;
-    };
-    // The scaling to two sizes differs at the controls' edges: most points agree.
+    const QImage shown = E2EHarness::grab(client);
+    const QList<QColor> page = pageColours(m_page, m_points);
+    if (m_points.size() <= 300 || page.size() != m_inView.size())
+        return 0.0;
+    int same = 0;
+    int counted = 0;
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const QColor seen = shown.pixelColor(m_inView[i]);
+        if (marked && near(seen, Qt::white, 60))
+            continue;
+        ++counted;
+        same += near(page[i], seen, 64) ? 1 : 0;
+    }
+    return counted > 50 ? double(same) / counted : 0.0;
+}
+
+void TestE2EWeb::silentPageLeft() {
+    // A page reached through a relay that then passes nothing, as when a tablet leaves the
+    // network: the program hears no answer to its pings and closes the socket, which the page
+    // notices, and the page connects again once the network carries it. The program waits
+    // half a minute for an answer, so the cases between run meanwhile.
+    m_relay = std::make_unique<SilenceableRelay>(m_port);
+    m_silent = m_browser->OpenTab(
+        QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(m_relay->port()).arg(m_token));
+    QVERIFY(!m_silent.isEmpty());
+    QTRY_VERIFY(pictureArrived(m_silent));
+    QCOMPARE(m_browser->Evaluate(m_silent, QStringLiteral("kelvor.connections")).toInt(), 1);
+    m_relay->silence();
+    m_silentPieces = m_browser->Evaluate(m_silent, QStringLiteral("kelvor.pieces")).toInt();
+}
+
+void TestE2EWeb::pictureIsTheViews() {
+    QVERIFY(!m_page.isEmpty());
+    // The scaling to two sizes differs at the controls' edges: most points agree. A panel turned
+    // or placed wrong still agrees on much of its white, hence the marked points' own share.
     QTRY_VERIFY2(agreement(false) > 0.85 && agreement(true) > 0.7,
                  qPrintable(QStringLiteral("%1 of all points, %2 of the marked ones")
                                 .arg(agreement(false))
@@ -369,16 +485,8 @@ void TestE2EWeb::phoneWidth() {
         (void)QTest::qWaitFor([&] { return panelLamp(TopRightLamp) == 1; }, 3000);
     }
     QTRY_COMPARE(panelLamp(TopRightLamp), 1);
-    // For the eyes: the screenshots land where the test command asks.
-    const QString folder = qEnvironmentVariable("KELVOR_SCREENSHOTS");
-    if (!folder.isEmpty()) {
-        QFile phoneShot(folder + QStringLiteral("/web-phone.png"));
-        QVERIFY(phoneShot.open(QIODevice::WriteOnly));
-        phoneShot.write(m_browser->Screenshot(phone));
-        QFile deskShot(folder + QStringLiteral("/web-desk.png"));
-        QVERIFY(deskShot.open(QIODevice::WriteOnly));
-        deskShot.write(m_browser->Screenshot(m_page));
-    }
+    saveScreenshot(phone, QStringLiteral("web-phone.png"));
+    saveScreenshot(m_page, QStringLiteral("web-desk.png"));
     m_browser->CloseTab(phone);
 }
 
@@ -418,6 +526,141 @@ void TestE2EWeb::junkMessagesSurvived() {
     QTRY_COMPARE(panelLamp(BottomLeftLamp), 1);
     QTRY_COMPARE(pageLamp(m_page, BottomLeftLamp), 1);
     QVERIFY(m_program->isRunning());
+}
+
+int TestE2EWeb::litDotsOnPanelFour() {
+    const QRect box = TwinCircleBox.translated(E2EHarness::clientGeometry(m_four).topLeft());
+    return E2EHarness::countColour(E2EHarness::grab(box), box.translated(-box.topLeft()), Lit);
+}
+
+void TestE2EWeb::panelFourMenuInThePage() {
+    QVERIFY(!m_page.isEmpty() && !m_second.isEmpty());
+    // The circles are off at start: no dot is lit.
+    QTRY_COMPARE(litDotsOnPanelFour(), 0);
+    const QStringList windows = m_program->visibleWindows();
+    // The page's menu: [mode, checked, caption] of each item, none while it is closed.
+    auto menuShown = [&] {
+        return m_browser
+            ->Evaluate(m_page,
+                       QStringLiteral("(() => { const m = document.getElementById('menu');"
+                                      " return m.hidden ? [] : Array.from(m.querySelectorAll("
+                                      "'button')).map(b => [b.dataset.mode, b.getAttribute("
+                                      "'aria-checked') === 'true', b.textContent]); })()"))
+            .toArray();
+    };
+    auto rightClick = [&](QPointF at) {
+        m_browser->Mouse(m_page, QStringLiteral("mouseMoved"), at);
+        m_browser->Mouse(m_page, QStringLiteral("mousePressed"), at, QStringLiteral("right"), 1, 2);
+        m_browser->Mouse(m_page, QStringLiteral("mouseReleased"), at, QStringLiteral("right"), 1,
+                         0);
+    };
+    auto choose = [&](const QString& mode) {
+        const QJsonArray item =
+            m_browser
+                ->Evaluate(m_page, QStringLiteral("(() => { const b = document.querySelector("
+                                                  "'#menu [data-mode=\"%1\"]')"
+                                                  ".getBoundingClientRect(); return [b.left + "
+                                                  "b.width / 2, b.top + b.height / 2]; })()")
+                                       .arg(mode))
+                .toArray();
+        QVERIFY(item.size() == 2);
+        const QPointF at(item.at(0).toDouble(), item.at(1).toDouble());
+        m_browser->Mouse(m_page, QStringLiteral("mouseMoved"), at);
+        m_browser->Mouse(m_page, QStringLiteral("mousePressed"), at, QStringLiteral("left"), 1, 1);
+        m_browser->Mouse(m_page, QStringLiteral("mouseReleased"), at, QStringLiteral("left"), 1, 0);
+    };
+    auto sheetMode = [&](const QString& tab) {
+        return m_browser
+            ->Evaluate(tab, QStringLiteral("document.querySelector(\"#sheet "
+                                           "[data-target='circles']\").value"))
+            .toString();
+    };
+
+    // A right-click on the box: the page shows the five modes at the pointer, Off marked.
+    const QPointF box = onPage(m_page, 4, TwinCircleBoxMiddle);
+    rightClick(box);
+    QTRY_COMPARE(menuShown().size(), 5);
+    const QJsonArray items = menuShown();
+    const QStringList modes{QStringLiteral("cw,cw"), QStringLiteral("ccw,ccw"),
+                            QStringLiteral("cw,ccw"), QStringLiteral("ccw,cw"),
+                            QStringLiteral("off")};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(items.at(i).toArray().at(0).toString(), modes[i]);
+        QCOMPARE(items.at(i).toArray().at(1).toBool(), i == 4);
+    }
+    QCOMPARE(items.at(0).toArray().at(2).toString(), QStringLiteral("Clockwise - Clockwise"));
+    const QJsonArray corner =
+        m_browser
+            ->Evaluate(m_page, QStringLiteral("(() => { const b = document.getElementById('menu')"
+                                              ".getBoundingClientRect(); return [b.left, b.top]; "
+                                              "})()"))
+            .toArray();
+    QVERIFY(std::abs(corner.at(0).toDouble() - box.x()) < 2 &&
+            std::abs(corner.at(1).toDouble() - box.y()) < 2);
+    // Nothing opened on the machine's own screen.
+    QCOMPARE(m_program->visibleWindows(), windows);
+
+    // Chosen: the dots circle on Panel Four's window; both pages' sheets say so.
+    choose(modes[0]);
+    QTRY_VERIFY(litDotsOnPanelFour() > 0);
+    QTRY_COMPARE(menuShown().size(), 0);
+    QTRY_COMPARE(sheetMode(m_second), modes[0]);
+    QCOMPARE(sheetMode(m_page), modes[0]);
+
+    // Again: the mode now in use is the one marked; Off darkens the dots.
+    rightClick(box);
+    QTRY_COMPARE(menuShown().size(), 5);
+    QVERIFY(menuShown().at(0).toArray().at(1).toBool());
+    QVERIFY(!menuShown().at(4).toArray().at(1).toBool());
+    saveScreenshot(m_page, QStringLiteral("web-menu.png"));
+    choose(modes[4]);
+    QTRY_COMPARE(litDotsOnPanelFour(), 0);
+    QTRY_COMPARE(sheetMode(m_second), modes[4]);
+    QCOMPARE(m_program->visibleWindows(), windows);
+}
+
+void TestE2EWeb::pictureIsTheViewsAfterTheLightShow() {
+    QVERIFY(!m_page.isEmpty());
+    // The light show from the sheet: it ticks until the view has changed a few times, and the
+    // page, which was sent only the changed pieces meanwhile, ends where the view ends.
+    const QString lights =
+        QStringLiteral("document.querySelector(\"#sheet [data-target='lights']\").click()");
+    const QRect view = E2EHarness::clientGeometry(m_program->waitForWindow(ViewTitle));
+    m_browser->Evaluate(m_page, lights);
+    QImage last = E2EHarness::grab(view);
+    int changes = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage now = E2EHarness::grab(view);
+            if (now != last)
+                ++changes;
+            last = now;
+            return changes >= 4;
+        }(),
+        15000);
+    m_browser->Evaluate(m_page, lights);
+    QTRY_VERIFY(!sheetChecked(m_page, QStringLiteral("lights")));
+    QTRY_VERIFY2(agreement(false) > 0.85 && agreement(true) > 0.7,
+                 qPrintable(QStringLiteral("%1 of all points, %2 of the marked ones")
+                                .arg(agreement(false))
+                                .arg(agreement(true))));
+}
+
+void TestE2EWeb::silentPageClosedAndBack() {
+    QVERIFY(m_relay && !m_silent.isEmpty());
+    // The program cuts the silent socket within its wait and the ping's period (40 s from the
+    // silence at most); the relay passes that on, and the page connects again and is sent the
+    // whole picture. (The page's idle HTTP connections are closed by the program too.)
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_browser->Evaluate(m_silent, QStringLiteral("kelvor.connections")).toInt() == 2, 50000);
+    QVERIFY(m_relay->closedByProgram() >= 1);
+    QTRY_VERIFY(m_browser->Evaluate(m_silent, QStringLiteral("kelvor.pieces")).toInt() >
+                m_silentPieces);
+    QCOMPARE(
+        m_browser
+            ->Evaluate(m_silent, QStringLiteral("document.getElementById('status').textContent"))
+            .toString(),
+        QStringLiteral("live"));
 }
 
 KELVOR_E2E_MAIN(TestE2EWeb)

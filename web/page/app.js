@@ -4,7 +4,8 @@
   const canvas = document.getElementById('console');
   const context = canvas.getContext('2d');
   const status = document.getElementById('status');
-  const state = { socket: null, width: 0, height: 0, panels: [], pieces: 0, drawing: Promise.resolve() };
+  const state = { socket: null, width: 0, height: 0, panels: [], pieces: 0, connections: 0,
+    drawing: Promise.resolve() };
   window.kelvor = state;
 
   // The token has done its work once the page is here: the cookie keeps it.
@@ -27,18 +28,34 @@
     return [box.left + x * box.width / canvas.width, box.top + y * box.height / canvas.height];
   };
 
+  // A lost connection (the program closed it, or the network let it fall silent) is tried again,
+  // at first soon, then less often; the program sends the whole picture to a new one.
+  const RetryFirstMs = 1000, RetryMostMs = 10000;
+  let retryMs = RetryFirstMs;
   function connect() {
     const socket = new WebSocket((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/socket');
     socket.binaryType = 'arraybuffer';
     state.socket = socket;
-    socket.onopen = function () { setStatus('live', 'live'); };
+    socket.onopen = function () {
+      state.connections += 1;
+      retryMs = RetryFirstMs;
+      setStatus('live', 'live');
+    };
     socket.onclose = function () {
-      setStatus('connection lost: reload the page', 'lost');
+      if (state.socket !== socket) return;
       state.socket = null;
+      closeMenu();
+      setStatus('connection lost: trying again', 'lost');
+      setTimeout(connect, retryMs);
+      retryMs = Math.min(RetryMostMs, retryMs * 2);
     };
     socket.onmessage = function (event) {
       if (typeof event.data === 'string') {
         const hello = JSON.parse(event.data);
+        if (hello.type === 'menu') {
+          openMenu(hello);
+          return;
+        }
         if (hello.type === 'sheet') {
           buildSheet(hello.targets);
           showValues(hello.values);
@@ -158,6 +175,44 @@
       if (input) input.show(pair[1]);
     });
   }
+
+  // Panel Four's pop-up menu, as the page's own: it opens where the right-click or long press
+  // was, marks the mode in use, and a choice goes to the program as the sheet's does.
+  const menu = document.getElementById('menu');
+  function closeMenu() {
+    menu.hidden = true;
+    menu.textContent = '';
+  }
+  function openMenu(message) {
+    menu.textContent = '';
+    message.items.forEach(function (item) {
+      if (item.lineBefore)
+        menu.appendChild(document.createElement('hr'));
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.setAttribute('role', 'menuitemradio');
+      button.setAttribute('aria-checked', item.checked ? 'true' : 'false');
+      button.dataset.mode = item.v;
+      button.textContent = item.caption;
+      button.addEventListener('click', function () {
+        closeMenu();
+        send({ e: 'set', t: message.t, v: item.v });
+      });
+      menu.appendChild(button);
+    });
+    menu.hidden = false;
+    // At the pointer, kept inside the window.
+    const at = state.pictureToPage(message.x, message.y);
+    const width = menu.offsetWidth, height = menu.offsetHeight;
+    menu.style.left = Math.max(0, Math.min(at[0], window.innerWidth - width)) + 'px';
+    menu.style.top = Math.max(0, Math.min(at[1], window.innerHeight - height)) + 'px';
+  }
+  document.addEventListener('pointerdown', function (event) {
+    if (!menu.hidden && !menu.contains(event.target)) closeMenu();
+  }, true);
+  document.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape') closeMenu();
+  });
 
   function send(message) {
     if (state.socket && state.socket.readyState === WebSocket.OPEN)
