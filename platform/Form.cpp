@@ -174,6 +174,11 @@ void TForm::windowExposed() {
         OnExposed(this);
 }
 
+void TForm::windowFrameChanged() {
+    if (OnFrameChanged)
+        OnFrameChanged(this);
+}
+
 void TForm::SetWindowLayer(TWindowLayer layer) {
     const bool visible = m_window->isVisible();
     m_window->setWindowFlag(Qt::WindowStaysOnTopHint, layer == TWindowLayer::Above);
@@ -238,9 +243,12 @@ void TForm::VisibleChanged() {
 }
 
 QRect TForm::FrameRect() const {
-    // Until the window manager has told its frame's size, Qt knows only where the frame
-    // begins: the client area is in it all the same.
-    return m_window->frameGeometry().united(m_window->geometry());
+    // The native window reads the frame the window manager last told; the widget keeps the one
+    // it knew at its last move, which may be from before the window manager framed it. Until
+    // the frame is told, only where it begins is known: the client area is in it all the same.
+    const QWindow* window = m_window->windowHandle();
+    const QRect frame = window ? window->frameGeometry() : m_window->frameGeometry();
+    return frame.united(m_window->geometry());
 }
 
 void TForm::Show() {

@@ -138,6 +138,9 @@ public:
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
     TNotifyEvent OnExposed;
+    // Raised, after the window system's news is handled, when the window has moved or changed
+    // size, or the window manager has told a new frame round it: FrameRect may differ.
+    TNotifyEvent OnFrameChanged;
     TNotifyEvent OnDestroy;
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
@@ -168,6 +171,7 @@ private:
     friend class TControlWatch;
     void stopWatchingControls(int key);
     void windowExposed();
+    void windowFrameChanged();
     void windowMoved();
     void windowActivationChanged(bool active);
     void windowHidden();

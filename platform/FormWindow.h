@@ -5,8 +5,9 @@
 
 class TForm;
 
-// The top-level window of a form: reports moves, activation, exposure, close requests and (for
-// key preview) key presses to its form before its controls see them.
+// The top-level window of a form: reports moves, changes of the window manager's frame,
+// activation, exposure, close requests and (for key preview) key presses to its form before its
+// controls see them.
 class FormWindow : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,10 +35,13 @@ private:
     void applyTaskBarEntry();
     void applyOwner();
     void applyShape();
+    void frameMayHaveChanged();
 
     TForm* m_form;
     bool m_watchingKeys = false;
     bool m_exposed = false;
+    // A change of the frame is told once for all that come in one go.
+    bool m_frameChangePending = false;
     QWidget* m_owner = nullptr;
     QRegion m_shape;
 };
