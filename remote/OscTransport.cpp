@@ -4,10 +4,15 @@
 #include "remote/RemoteCore.h"
 
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -52,6 +57,25 @@ std::string senderKey(const QHostAddress& host, quint16 port) {
     key += static_cast<char>(port >> 8);
     key += static_cast<char>(port & 0xff);
     return key;
+}
+
+// One datagram from a socket, without waiting: its size, or -1 when none waits (or the system
+// reports an error left by an earlier send, which taking clears).
+qint64 takeDatagram(qintptr descriptor, QByteArray& buffer, QHostAddress* host, quint16* port) {
+    sockaddr_storage from{};
+    socklen_t length = sizeof from;
+    ssize_t size = 0;
+    do {
+        size = ::recvfrom(static_cast<int>(descriptor), buffer.data(),
+                          static_cast<std::size_t>(buffer.size()), MSG_DONTWAIT,
+                          reinterpret_cast<sockaddr*>(&from), &length);
+    } while (size < 0 && errno == EINTR);
+    if (size < 0)
+        return -1;
+    host->setAddress(reinterpret_cast<const sockaddr*>(&from));
+    *port = ntohs(from.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&from)->sin6_port
+                                             : reinterpret_cast<sockaddr_in*>(&from)->sin_port);
+    return size;
 }
 
 }  // namespace
@@ -104,7 +128,7 @@ bool OscTransport::bind(const QHostAddress& address, quint16 port, QString* erro
     QUdpSocket* raw = socket.get();
     m_windows[raw] = ReceiveWindow();
     askReceiveBuffer(raw, ReceiveWindow::Initial);
-    connect(raw, &QUdpSocket::readyRead, this, [this, raw] { readPending(raw); });
+    watch(raw, [this, raw] { readPending(raw); });
     m_sockets.push_back(std::move(socket));
     return true;
 }
@@ -125,6 +149,16 @@ void OscTransport::setReceiveBuffer(int bytes) {
         socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes);
 }
 
+// Packets are read as soon as the system has them, through a notifier of the transport's own:
+// the socket's readyRead stops for good when a turn of reading ends in a way it does not expect,
+// which a flood of heavy bundles brought about.
+void OscTransport::watch(QUdpSocket* socket, std::function<void()> read) {
+    auto notifier =
+        std::make_unique<QSocketNotifier>(socket->socketDescriptor(), QSocketNotifier::Read);
+    connect(notifier.get(), &QSocketNotifier::activated, this, std::move(read));
+    m_notifiers.push_back(std::move(notifier));
+}
+
 // The system counts a datagram's bookkeeping in the buffer and grants twice what is asked.
 void OscTransport::askReceiveBuffer(QUdpSocket* socket, int bytes) {
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes / 2);
@@ -138,17 +172,18 @@ void OscTransport::readPending(QUdpSocket* socket) {
     turn.start();
     std::size_t datagrams = 0;
     std::size_t bytes = 0;
-    bool waiting = socket->hasPendingDatagrams();
-    while (waiting && turn.nsecsElapsed() < ReadBudgetNs) {
+    bool waiting = true;
+    while (turn.nsecsElapsed() < ReadBudgetNs || datagrams == 0) {
         QHostAddress host;
         quint16 port = 0;
-        const qint64 size = socket->readDatagram(m_buffer.data(), m_buffer.size(), &host, &port);
-        if (size < 0)
+        const qint64 size = takeDatagram(socket->socketDescriptor(), m_buffer, &host, &port);
+        if (size < 0) {
+            waiting = false;
             break;
+        }
         ++datagrams;
         bytes += static_cast<std::size_t>(size);
         receive(QByteArray::fromRawData(m_buffer.constData(), size), host, port, socket);
-        waiting = socket->hasPendingDatagrams();
     }
     if (m_fixedBuffer)
         return;
@@ -258,7 +293,7 @@ void OscTransport::startFollowing() {
             ? QHostAddress(six ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost)
             : QHostAddress(six ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4),
         0);
-    connect(m_leaderSocket.get(), &QUdpSocket::readyRead, this, [this] { readLeader(); });
+    watch(m_leaderSocket.get(), [this] { readLeader(); });
     auto ask = [this] {
         send(FollowRequest, m_options.follow->host, m_options.follow->port, m_leaderSocket.get());
     };
@@ -276,11 +311,11 @@ void OscTransport::askLeaderLights(bool on) {
 void OscTransport::readLeader() {
     QElapsedTimer turn;
     turn.start();
-    while (m_leaderSocket->hasPendingDatagrams() && turn.nsecsElapsed() < ReadBudgetNs) {
+    while (turn.nsecsElapsed() < ReadBudgetNs) {
         QHostAddress host;
         quint16 port = 0;
         const qint64 size =
-            m_leaderSocket->readDatagram(m_buffer.data(), m_buffer.size(), &host, &port);
+            takeDatagram(m_leaderSocket->socketDescriptor(), m_buffer, &host, &port);
         if (size < 0)
             break;
         if (host.isEqual(m_options.follow->host, QHostAddress::TolerantConversion) &&

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QSocketNotifier;
 class QUdpSocket;
 class RemoteCore;
 
@@ -79,6 +80,7 @@ private:
     bool bind(const QHostAddress& address, quint16 port, QString* error);
     void readPending(QUdpSocket* socket);
     static void askReceiveBuffer(QUdpSocket* socket, int bytes);
+    void watch(QUdpSocket* socket, std::function<void()> read);
     void answer(const QByteArray& packet, const QHostAddress& to, quint16 port, QUdpSocket* socket);
     QByteArray packetOf(const std::vector<TargetReading>& readings, OscFraming framing) const;
     void send(const QByteArray& packet, const QHostAddress& host, quint16 port,
@@ -116,4 +118,6 @@ private:
     QTimer m_readWatch;
     std::function<void(bool on)> m_leaderLights;
     QElapsedTimer m_monotonic;
+    // Last, so that they go before the sockets they watch.
+    std::vector<std::unique_ptr<QSocketNotifier>> m_notifiers;
 };
