@@ -19,10 +19,6 @@ namespace {
 // Time spent reading and translating in one turn of the event loop before the window gets its
 // turn: a datagram may hold a few or thousands of messages, so the budget is time, not a count.
 constexpr qint64 ReadBudgetNs = 4'000'000;
-// How often the sockets are looked at for datagrams that wait unannounced. A socket's notice of
-// datagrams was seen switched off while a queue waited, and the program then took no more OSC;
-// reading turns the notice on again.
-constexpr int ReadWatchMs = 250;
 
 // A reading in the type each kind has always been told in: whole numbers as int32, a knob's
 // position as float32, the circles' mode as a string.
@@ -85,22 +81,11 @@ OscTransport::OscTransport(const RemoteOptions& options, const OscAddresses& add
     : m_options(options), m_addresses(addresses), m_core(core), m_log(log) {
     m_buffer.resize(65536);
     m_monotonic.start();
-    m_readWatch.setInterval(ReadWatchMs);
-    connect(&m_readWatch, &QTimer::timeout, this, [this] {
-        for (const auto& socket : m_sockets) {
-            if (socket->hasPendingDatagrams())
-                readPending(socket.get());
-        }
-        if (m_leaderSocket && m_leaderSocket->hasPendingDatagrams())
-            readLeader();
-    });
 }
 
 OscTransport::~OscTransport() = default;
 
 bool OscTransport::open(QString* error) {
-    if (m_options.listen || m_options.follow)
-        m_readWatch.start();
     if (m_options.follow)
         startFollowing();
     if (!m_options.listen)

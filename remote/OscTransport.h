@@ -115,7 +115,6 @@ private:
     std::vector<Follower> m_followers;
     std::unique_ptr<QUdpSocket> m_leaderSocket;
     QTimer m_followTimer;
-    QTimer m_readWatch;
     std::function<void(bool on)> m_leaderLights;
     QElapsedTimer m_monotonic;
     // Last, so that they go before the sockets they watch.
