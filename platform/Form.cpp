@@ -174,6 +174,11 @@ void TForm::windowExposed() {
         OnExposed(this);
 }
 
+void TForm::windowFrameChanged() {
+    if (OnFrameChanged)
+        OnFrameChanged(this);
+}
+
 void TForm::SetWindowLayer(TWindowLayer layer) {
     const bool visible = m_window->isVisible();
     m_window->setWindowFlag(Qt::WindowStaysOnTopHint, layer == TWindowLayer::Above);
@@ -188,7 +193,7 @@ void TForm::SetPopupParent(TForm* parent) {
 
 void TForm::SetWindowRgn(const QPolygon& polygon) {
     const QRegion region(polygon, Qt::OddEvenFill);
-    m_window->setMask(region);
+    m_window->setShape(region);
     if (!WindowSystemPlacesForms())
         return;
     // A Wayland compositor takes the mask only as the part of the window that takes input: the
@@ -196,6 +201,10 @@ void TForm::SetWindowRgn(const QPolygon& polygon) {
     m_window->setAttribute(Qt::WA_TranslucentBackground);
     const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
     Widget()->setMask(region.translated(0, -menuHeight));
+}
+
+QRegion TForm::WindowRgn() const {
+    return m_window->shape();
 }
 
 bool TForm::WindowSystemPlacesForms() {
@@ -234,9 +243,12 @@ void TForm::VisibleChanged() {
 }
 
 QRect TForm::FrameRect() const {
-    // Until the window manager has told its frame's size, Qt knows only where the frame
-    // begins: the client area is in it all the same.
-    return m_window->frameGeometry().united(m_window->geometry());
+    // The native window reads the frame the window manager last told; the widget keeps the one
+    // it knew at its last move, which may be from before the window manager framed it. Until
+    // the frame is told, only where it begins is known: the client area is in it all the same.
+    const QWindow* window = m_window->windowHandle();
+    const QRect frame = window ? window->frameGeometry() : m_window->frameGeometry();
+    return frame.united(m_window->geometry());
 }
 
 void TForm::Show() {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPolygon>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
@@ -88,6 +89,8 @@ public:
 
     // Cuts the window to a polygon (alternate fill); outside it nothing is drawn or clicked.
     void SetWindowRgn(const QPolygon& polygon);
+    // The window's region in its own coordinates; empty while the whole window counts.
+    QRegion WindowRgn() const;
 
     // Whether the window system places and moves the windows itself (a Wayland compositor):
     // a form's place is then only asked for, and MoveTo and SetLeft may change nothing.
@@ -135,6 +138,9 @@ public:
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
     TNotifyEvent OnExposed;
+    // Raised, after the window system's news is handled, when the window has moved or changed
+    // size, or the window manager has told a new frame round it: FrameRect may differ.
+    TNotifyEvent OnFrameChanged;
     TNotifyEvent OnDestroy;
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
@@ -165,6 +171,7 @@ private:
     friend class TControlWatch;
     void stopWatchingControls(int key);
     void windowExposed();
+    void windowFrameChanged();
     void windowMoved();
     void windowActivationChanged(bool active);
     void windowHidden();

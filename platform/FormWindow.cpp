@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -62,8 +63,10 @@ void FormWindow::watchKeys() {
 
 bool FormWindow::event(QEvent* event) {
     // The native window is made when the form is first shown.
-    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
         watchKeys();
+        applyShape();
+    }
     // Qt maps the window after the show event.
     if (event->type() == QEvent::Show && !isMinimized()) {
         applyTaskBarEntry();
@@ -103,9 +106,59 @@ void FormWindow::applyOwner() {
     xcb_flush(x11->connection());
 }
 
+void FormWindow::setShape(const QRegion& region) {
+    m_shape = region;
+    applyShape();
+}
+
+void FormWindow::applyShape() {
+    // The native window is made when the window is first shown; the shape goes on it then.
+    QWindow* window = windowHandle();
+    if (window && window->mask() != m_shape)
+        window->setMask(m_shape);
+}
+
 void FormWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     m_form->windowMoved();
+    frameMayHaveChanged();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    frameMayHaveChanged();
+}
+
+bool FormWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // The window manager tells the frame it put round the window in a property of the window,
+    // which it may set after the window is mapped and placed. Qt reads it after this.
+    if (eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            static xcb_atom_t frameExtents = XCB_ATOM_NONE;
+            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            if (frameExtents == XCB_ATOM_NONE && x11 && x11->connection())
+                frameExtents = internAtom(x11->connection(), "_NET_FRAME_EXTENTS");
+            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (frameExtents != XCB_ATOM_NONE && property->atom == frameExtents)
+                frameMayHaveChanged();
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void FormWindow::frameMayHaveChanged() {
+    if (m_frameChangePending)
+        return;
+    m_frameChangePending = true;
+    // Told once the window system's events are handled, when Qt knows the new frame.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_frameChangePending = false;
+            Guard([this] { m_form->windowFrameChanged(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void FormWindow::changeEvent(QEvent* event) {

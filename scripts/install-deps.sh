@@ -41,6 +41,8 @@ if [[ ${1:-} == --tests ]]; then
         # what every desktop has: a session bus that programs launch through the X display. The
         # tests must pass with it installed, so CI has it too.
         dbus-x11
+        # a private bus for the stage's screen-saver case
+        dbus-daemon
         # the other window managers the desktop suites run under, and OSC's command-line peers
         xfwm4 mutter liblo-tools
     # a show-control client nobody here wrote: Pure Data, run as a batch patch; memcheck for

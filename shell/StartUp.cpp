@@ -23,6 +23,9 @@ void movePanel(int number, QPoint place) {
 
 // How long a stage waits at most for the launcher to come up.
 constexpr int launcherExposeLimitMs = 5000;
+// How long after it is laid out a grid still keeps clear of the launcher's frame as the window
+// manager tells it, unless a panel has moved before.
+constexpr int gridFollowsLauncherMs = 10000;
 
 // Whether the plan asks for anything once the message loop runs.
 bool hasWork(const StartPlan& plan) {
@@ -140,13 +143,51 @@ void StartUp::placePanels(const std::vector<int>& shown) {
             movePanel(number, screen.geometry.topLeft());
     }
     if (m_plan.arrangement() == PanelArrangement::Grid) {
-        const std::vector<QPoint> places =
-            GridPlaces(static_cast<int>(shown.size()), area, launcherArea());
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            movePanel(shown[i], places[i]);
+        layGrid(shown, area);
+        followLauncherFrame();
     } else if (m_plan.arrangement() == PanelArrangement::Saved) {
         placeFromFile(shown, area);
     }
+}
+
+void StartUp::layGrid(const std::vector<int>& shown, const QRect& area) {
+    m_grid = {shown, GridPlaces(static_cast<int>(shown.size()), area, launcherArea()), area};
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        movePanel(shown[i], m_grid.places[i]);
+}
+
+void StartUp::followLauncherFrame() {
+    // The window manager may tell the launcher's frame, or place the launcher, only after the
+    // grid is laid out (on a busy machine it often does): the grid is laid out again as it
+    // does, for a while, until a panel is no longer where the grid put it.
+    if (launcherArea().isEmpty() || m_grid.shown.empty())
+        return;
+    MainForm->OnFrameChanged = [this](TObject*) { launcherFrameChanged(); };
+    QTimer::singleShot(gridFollowsLauncherMs, qApp, [this] { stopFollowingLauncher(); });
+}
+
+void StartUp::launcherFrameChanged() {
+    for (std::size_t i = 0; i < m_grid.shown.size(); ++i) {
+        if (PanelByNumber(m_grid.shown[i])->BoundsRect().topLeft() != m_grid.places[i]) {
+            stopFollowingLauncher();
+            return;
+        }
+    }
+    const QRect launcher = launcherArea();
+    if (launcher.isEmpty())
+        return;
+    const std::vector<QPoint> places =
+        GridPlaces(static_cast<int>(m_grid.shown.size()), m_grid.area, launcher);
+    if (places == m_grid.places)
+        return;
+    m_grid.places = places;
+    for (std::size_t i = 0; i < m_grid.shown.size(); ++i)
+        movePanel(m_grid.shown[i], places[i]);
+}
+
+void StartUp::stopFollowingLauncher() {
+    if (MainForm)
+        MainForm->OnFrameChanged = nullptr;
 }
 
 QRect StartUp::launcherArea() const {
@@ -226,6 +267,7 @@ void StartUp::chooseMenus() {
 }
 
 void StartUp::Finish() {
+    stopFollowingLauncher();
     if (m_plan.remember)
         rememberPlaces();
 }

@@ -4,13 +4,14 @@
 #include "shell/LauncherActions.h"
 #include "shell/StartPlan.h"
 
+#include <QPoint>
+#include <QRect>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QRect;
 class QScreen;
 class QuitSignals;
 class TStage;
@@ -46,6 +47,10 @@ private:
     std::vector<int> panelsToShow() const;
     void placeFromFile(const std::vector<int>& shown, const QRect& area);
     QRect launcherArea() const;
+    void layGrid(const std::vector<int>& shown, const QRect& area);
+    void followLauncherFrame();
+    void launcherFrameChanged();
+    void stopFollowingLauncher();
     void showPanels(const std::vector<int>& shown);
     void chooseMenus();
     void rememberPlaces();
@@ -57,6 +62,13 @@ private:
     TStage* m_stage = nullptr;
     // A stage waits for the launcher to come up, or for a while at most.
     bool m_waitingForLauncher = false;
+    // The grid laid out: the panels in it, their places and the area it fills.
+    struct Grid {
+        std::vector<int> shown;
+        std::vector<QPoint> places;
+        QRect area;
+    };
+    Grid m_grid;
     // The panels shown when the program was asked to end, before its windows closed.
     std::optional<std::array<bool, PanelCount>> m_shownAtEnd;
 };

@@ -147,9 +147,10 @@ int runConsole(const StartPlan& plan, ViewWiring& viewWiring, std::string mqttPa
     if (!webWiring.Start(plan, remote.get(), &webProblem))
         return refuse(webProblem);
     const std::unique_ptr<MqttControl> mqtt = StartMqtt(plan, launcher, std::move(mqttPassword));
-    // A console on a broker ends on a signal as from its menu: offline on its status topic.
+    // A console on a broker ends on a signal as from its menu: offline on its status topic. So
+    // does a stage: the desktop's screen saver is let go. With --remember the start-up does it.
     std::unique_ptr<QuitSignals> quitSignals;
-    if (mqtt && !plan.remember)
+    if ((mqtt || plan.stage) && !plan.remember)
         quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::exit(0); });
     viewWiring.Prepare(startUp, launcher);
     Application->Run();

@@ -5,6 +5,8 @@
 #include "tests/support/E2EHarness.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QScreen>
 
@@ -14,6 +16,7 @@
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -149,6 +152,84 @@ bool holdsFor(int ms, const std::function<bool()>& condition) {
     return condition();
 }
 
+// A message bus of the case's own, never the caller's session bus: a daemon listening in the
+// case's folder, stopped with the case.
+class PrivateBus {
+public:
+    explicit PrivateBus(const QString& folder)
+        : m_address(QStringLiteral("unix:path=") + folder + QStringLiteral("/bus")) {
+        QFile config(folder + QStringLiteral("/bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration "
+            "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+            "busconfig.dtd\">\n<busconfig><type>session</type><listen>");
+        config.write(m_address.toUtf8());
+        config.write(
+            "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+            "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        // Its complaint that it may not raise its descriptor limit is of no interest here.
+        m_daemon.setStandardErrorFile(QProcess::nullDevice());
+        // Nor does it outlive a case that fails on the way.
+        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                        QStringLiteral("--config-file=") + config.fileName()});
+        // The daemon prints its address once it listens.
+        const QDeadlineTimer deadline(10000);
+        while (!m_daemon.canReadLine() && m_daemon.state() != QProcess::NotRunning &&
+               !deadline.hasExpired())
+            m_daemon.waitForReadyRead(100);
+        if (!m_daemon.canReadLine())
+            return;
+        m_connection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(m_address, QStringLiteral("kelvor-test-bus")));
+    }
+    ~PrivateBus() {
+        m_connection.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("kelvor-test-bus"));
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(3000))
+            m_daemon.kill();
+        m_daemon.waitForFinished(3000);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    bool connected() const { return m_connection && m_connection->isConnected(); }
+    QDBusConnection& connection() { return *m_connection; }
+    QString address() const { return m_address; }
+
+private:
+    QString m_address;
+    QProcess m_daemon;
+    std::unique_ptr<QDBusConnection> m_connection;
+};
+
+}  // namespace
+
+// The desktop's screen saver as the stage sees it on the bus: notes each call.
+class StandInScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+
+public:
+    static constexpr uint cookie = 4711;
+    QStringList inhibitedBy;
+    QList<uint> released;
+
+public slots:
+    uint Inhibit(const QString& application, const QString& reason) {
+        inhibitedBy << application + QStringLiteral(": ") + reason;
+        return cookie;
+    }
+    void UnInhibit(uint cookie) { released << cookie; }
+};
+
+namespace {
+
 // The ways a run ends that count as normal, each as a user or the system would take it.
 enum class Ending { FileExit, CloseLauncher, StageCtrlQ, Term, Interrupt, HangUp };
 
@@ -220,6 +301,9 @@ private slots:
     void stage();
     void stageHoldsTheScreenSaverOffAndEndsWithCtrlQ_data();
     void stageHoldsTheScreenSaverOffAndEndsWithCtrlQ();
+    void stageInhibitsTheDesktopSaverOnItsBus_data();
+    void stageInhibitsTheDesktopSaverOnItsBus();
+    void stageRunsWithoutABus();
 };
 
 void TestE2EOptions::badOptionsRefuseBeforeAnyWindow_data() {
@@ -494,6 +578,56 @@ void TestE2EOptions::stageHoldsTheScreenSaverOffAndEndsWithCtrlQ() {
     QCOMPARE(program.exitCode(), 0);
     // Nothing of the run holds the saver off any more.
     QTRY_VERIFY_WITH_TIMEOUT(saver.on(), 10000);
+}
+
+void TestE2EOptions::stageInhibitsTheDesktopSaverOnItsBus_data() {
+    QTest::addColumn<Ending>("ending");
+    // Ctrl+Q on the stage is the launcher's File > Exit.
+    QTest::newRow("File > Exit") << Ending::StageCtrlQ;
+    QTest::newRow("SIGTERM") << Ending::Term;
+}
+
+// On a session bus the stage asks the desktop's screen saver to hold off, in the program's
+// name and with a reason, and lets go of that same hold as it ends.
+void TestE2EOptions::stageInhibitsTheDesktopSaverOnItsBus() {
+    E2E_REQUIRE_DISPLAY();
+    QFETCH(Ending, ending);
+    E2EHarness program;
+    PrivateBus bus(program.tempPath());
+    E2E_REQUIRE(bus.connected(), "a private message bus (dbus-daemon)");
+    StandInScreenSaver saver;
+    QVERIFY(bus.connection().registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
+                                            QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.connection().registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    program.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    E2E_START(program, QStringList({"--stage", "--show", "1"}),
+              QStringLiteral("KELVOR Console Stage"));
+    QTRY_COMPARE_WITH_TIMEOUT(saver.inhibitedBy.size(), 1, 5000);
+    QVERIFY2(saver.inhibitedBy.first().startsWith(QLatin1String("kelvor-console: ")) &&
+                 saver.inhibitedBy.first().size() > int(qstrlen("kelvor-console: ")),
+             qPrintable(saver.inhibitedBy.first()));
+    QVERIFY(saver.released.isEmpty());
+
+    QVERIFY(end(program, ending));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(saver.released, QList<uint>{StandInScreenSaver::cookie}, 5000);
+    QCOMPARE(saver.inhibitedBy.size(), 1);
+}
+
+// A bus address where no bus listens holds up neither the stage nor its end.
+void TestE2EOptions::stageRunsWithoutABus() {
+    E2E_REQUIRE_DISPLAY();
+    E2EHarness program;
+    program.setEnvironment(
+        QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=") + program.tempPath() + QStringLiteral("/no-bus"));
+    E2E_START(program, QStringList({"--stage", "--show", "1"}),
+              QStringLiteral("KELVOR Console Stage"));
+    QVERIFY(!panelRect(program, 1).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(program.visibleWindows(E2EHarness::launcherTitle).isEmpty(), 5000);
+    QVERIFY(end(program, Ending::StageCtrlQ));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 KELVOR_E2E_MAIN(TestE2EOptions)

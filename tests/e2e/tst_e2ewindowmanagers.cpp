@@ -160,6 +160,7 @@ private slots:
     void minimiseAndRestoreTheLauncher();
     void panelsStayAboveTheStage_data() { managers(); }
     void panelsStayAboveTheStage();
+    void gridOnAWideScreen_data() { managers(); }
     void gridOnAWideScreen();
 
 private:
@@ -293,47 +294,64 @@ void TestE2EWindowManagers::panelsStayAboveTheStage() {
     QVERIFY(program.isRunning());
 }
 
-// On a screen wide enough for two rows of three, no panel covers another. Whether the grid
-// keeps clear of the launcher is left to the arrangement suite: on a loaded machine the
-// launcher's frame is not always known when the grid is laid out.
+// On a screen wide enough for two rows of three, no panel covers another nor the launcher's
+// frame, however late the window manager tells that frame.
 void TestE2EWindowManagers::gridOnAWideScreen() {
+    QFETCH(QStringList, manager);
+    QFETCH(QStringList, programs);
     E2E_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(), "Xvfb");
+    for (const QString& needed : programs) {
+        if (QStandardPaths::findExecutable(needed).isEmpty())
+            QSKIP(qPrintable(needed + QStringLiteral(" is not installed")));
+    }
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     PrivateDesktop desktop(folder.path(), QStringLiteral("1920x1080"));
     QString error;
-    QVERIFY2(desktop.start({QStringLiteral("openbox"), QStringLiteral("--sm-disable")}, &error),
-             qPrintable(error));
+    QVERIFY2(desktop.start(manager, &error), qPrintable(error));
     E2EHarness program;
     E2E_START(program, QStringList({"--show", "all", "--arrange", "grid"}));
+    const QString launcher = program.waitForWindow(QString::fromLatin1(E2EHarness::launcherTitle));
     QStringList windows;
     for (const QString& title : {"One", "Two", "Three", "Four", "Five", "Six"}) {
         windows << program.waitForWindow(title);
         QVERIFY2(!windows.last().isEmpty(), qPrintable(title));
     }
-    // The panels are mapped before the grid moves them: what counts is where they come to rest.
-    QString overlap;
+    // The panels are mapped before the grid moves them, and the launcher's frame may come later
+    // still: what counts is where they come to rest.
+    QString fault;
     const auto arranged = [&] {
+        const QRect launcherFrame = E2EHarness::frameGeometry(launcher);
         std::vector<QRegion> panels;
         for (const QString& window : std::as_const(windows)) {
             const QRect client = E2EHarness::clientGeometry(window);
             if (!QRect(0, 0, 1920, 1080).contains(client)) {
-                overlap = QStringLiteral("a panel off the screen");
+                fault = QStringLiteral("a panel off the screen");
                 return false;
             }
             panels.push_back(PanelRegion(client.topLeft()));
         }
         for (std::size_t i = 0; i < panels.size(); ++i) {
+            if (panels[i].intersects(launcherFrame)) {
+                fault = QStringLiteral("panel %1 on the launcher's frame %2,%3 %4x%5")
+                            .arg(i + 1)
+                            .arg(launcherFrame.x())
+                            .arg(launcherFrame.y())
+                            .arg(launcherFrame.width())
+                            .arg(launcherFrame.height());
+                return false;
+            }
             for (std::size_t j = i + 1; j < panels.size(); ++j) {
                 if (panels[i].intersects(panels[j])) {
-                    overlap = QStringLiteral("panels %1 and %2").arg(i + 1).arg(j + 1);
+                    fault = QStringLiteral("panels %1 and %2").arg(i + 1).arg(j + 1);
                     return false;
                 }
             }
         }
         return true;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(arranged(), qPrintable(overlap), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(arranged(), qPrintable(fault), 10000);
+    QVERIFY2(holdsFor(1000, arranged), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestE2EWindowManagers)
