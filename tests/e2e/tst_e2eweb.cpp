@@ -67,6 +67,16 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
     }
+    // The sockets outlive their pairs' accounts (the server deletes them last): they tell
+    // nothing more as they go.
+    ~SilenceableRelay() {
+        for (const auto& pair : m_pairs) {
+            pair->program->disconnect();
+            pair->browser->disconnect();
+        }
+    }
+    SilenceableRelay(const SilenceableRelay&) = delete;
+    SilenceableRelay& operator=(const SilenceableRelay&) = delete;
     quint16 port() const { return m_server.serverPort(); }
     // The connections open now pass nothing more; later ones pass as before.
     void silence() {
