@@ -6,9 +6,9 @@
 //                      timed up to a day ahead from eight sender addresses, and broken packets
 //                      of every kind the fuzzer knows
 //   follow [CHANGES]   a follower's delay: from sending a change to the leader until the
-//                      follower's state shows the leader's value (default 300 changes), and
-//                      whether every lamp, lever, knob, switch and the circles were equal 200 ms
-//                      after each change
+//                      follower's state shows the leader's value (default 300 changes; the
+//                      polling of both states included), and whether every lamp, lever, knob,
+//                      switch and the circles were equal 200 ms after each change
 //   versus [MESSAGES [ROUNDS]]
 //                      messages taken a second and processor time per message, the console
 //                      against liblo's oscdump: the same sender, the same messages, in turns
@@ -451,8 +451,12 @@ void follow(int changes) {
             ++late;
         else
             delays.push_back((equalAt - sentAt) / 1e6);
-        waitUntil([&] { return clock.nsecsElapsed() - sentAt >= 200'000'000; }, 300);
-        equalAtCheck += sharedState(followerPort) == sharedState(leaderPort);
+        // The check 200 ms after the change: the follower had shown it by then, and every shared
+        // control is equal.
+        if (equalAt >= 0 && equalAt - sentAt <= 200'000'000) {
+            waitUntil([&] { return clock.nsecsElapsed() - sentAt >= 200'000'000; }, 300);
+            equalAtCheck += sharedState(followerPort) == sharedState(leaderPort);
+        }
     }
     std::sort(delays.begin(), delays.end());
     auto at = [&](double share) {
@@ -464,8 +468,12 @@ void follow(int changes) {
         "follow: %d changes (lamps, levers, knobs); leader's send to the follower showing it: "
         "median %.1f ms, 90th %.1f ms, 99th %.1f ms, max %.1f ms; not shown within 2 s: %d\n",
         changes, at(0.5), at(0.9), at(0.99), delays.empty() ? 0.0 : delays.back(), late);
-    std::printf("follow: every shared control equal 200 ms after the change: %d of %d checks\n",
-                equalAtCheck, changes);
+    const auto inTime =
+        std::count_if(delays.begin(), delays.end(), [](double delay) { return delay <= 200.0; });
+    std::printf(
+        "follow: shown within 200 ms: %ld of %d; every shared control equal at the check "
+        "200 ms after the change: %d of %d\n",
+        static_cast<long>(inTime), changes, equalAtCheck, changes);
     stop(follower);
     stop(leader);
 }

@@ -4,7 +4,9 @@
 // the pixels handed to X over the socket, as the console does. For each: the CPU of the
 // program and of the X server, in per cent of one core, and the program's wake-ups per second
 // (the times its threads were put on a processor). The programs take turns, round after round,
-// so that all see the same machine; the figures are medians with their spread over the rounds.
+// so that all see the same machine; the figures are medians with their spread over the rounds,
+// and the console's against the bare program's are taken round by round. The console always
+// hands its pixels over the socket: the fair yardstick is the bare program doing the same.
 // Needs an X display with a window manager (DISPLAY). Prints the figures; asserts nothing.
 //
 //   bench_running [--seconds S] [--rounds N] [--settle S] [--console LABEL=PATH]...
@@ -193,6 +195,7 @@ int main(int argc, char* argv[]) {
     const QString mode = QStringLiteral("cw,cw");
 
     std::vector<Subject> subjects;
+    const int bareSix = 0, bareSixSocket = 1, firstSix = 2;
     subjects.push_back({QStringLiteral("bare Qt, six windows"), bare, places});
     // The console hands its pixels to X over the socket; so does this one.
     subjects.push_back({QStringLiteral("bare Qt, six, no shared memory"),
@@ -205,10 +208,16 @@ int main(int argc, char* argv[]) {
                             {QStringLiteral("--show"), QStringLiteral("all"),
                              QStringLiteral("--arrange"), QStringLiteral("grid"),
                              QStringLiteral("--lights"), QStringLiteral("--circles"), mode}});
-    subjects.push_back({QStringLiteral("bare Qt, one view-sized window"),
+    const QStringList viewArguments = {
+        QStringLiteral("--view"),
+        QStringLiteral("%1x%2").arg(viewSize.width()).arg(viewSize.height())};
+    const int bareView = int(subjects.size()), bareViewSocket = bareView + 1,
+              firstView = bareView + 2;
+    subjects.push_back({QStringLiteral("bare Qt, one view-sized window"), bare, viewArguments});
+    subjects.push_back({QStringLiteral("bare Qt, view-sized, no shared mem."),
                         bare,
-                        {QStringLiteral("--view"),
-                         QStringLiteral("%1x%2").arg(viewSize.width()).arg(viewSize.height())}});
+                        viewArguments,
+                        {QStringLiteral("QT_XCB_NO_MITSHM=1")}});
     for (const auto& [label, path] : consoles)
         subjects.push_back({label + QStringLiteral(", view"),
                             path,
@@ -240,6 +249,33 @@ int main(int argc, char* argv[]) {
             "%-34s %20s %20s %20s %20s\n", qPrintable(subjects[i].label),
             qPrintable(shown(spreadOf(program), 3)), qPrintable(shown(spreadOf(serverCpu), 3)),
             qPrintable(shown(spreadOf(together), 3)), qPrintable(shown(spreadOf(wakeUps), 1)));
+    }
+
+    // Program and X server together, one against the other within each round.
+    const auto ratio = [&](int subject, int yardstick) {
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
+            const Sample& a = samples[subject][std::size_t(round)];
+            const Sample& b = samples[yardstick][std::size_t(round)];
+            if (b.programCpu + b.serverCpu > 0)
+                ratios.push_back((a.programCpu + a.serverCpu) / (b.programCpu + b.serverCpu));
+        }
+        return shown(spreadOf(ratios), 2);
+    };
+    std::printf("\nprogram + X server, as times the other in the same round; median (spread)\n");
+    for (int c = 0; c < int(consoles.size()); ++c) {
+        const QString& label = consoles[std::size_t(c)].first;
+        std::printf("%-50s %s\n",
+                    qPrintable(label + QStringLiteral(" six panels / bare six, same transport")),
+                    qPrintable(ratio(firstSix + c, bareSixSocket)));
+        std::printf("%-50s %s\n",
+                    qPrintable(label + QStringLiteral(" six panels / bare six, shared memory")),
+                    qPrintable(ratio(firstSix + c, bareSix)));
+        std::printf("%-50s %s\n", qPrintable(label + QStringLiteral(" view / its six panels")),
+                    qPrintable(ratio(firstView + c, firstSix + c)));
+        std::printf("%-50s %s\n",
+                    qPrintable(label + QStringLiteral(" view / bare view, same transport")),
+                    qPrintable(ratio(firstView + c, bareViewSocket)));
     }
     return 0;
 }

@@ -146,6 +146,9 @@ int main(int argc, char* argv[]) {
         openTabs(count);
         const QJsonArray at = browser.Evaluate(tabs.front(), lampPixel).toArray();
         std::vector<double> delays;
+        // A program that stops showing changes would keep the benchmark waiting out every
+        // change's time: it is named and the benchmark ends.
+        int unseenInARow = 0;
         for (int i = 0; i < changes; ++i) {
             const bool lit = i % 2 == 0;
             for (const QString& tab : tabs) {
@@ -167,6 +170,15 @@ int main(int argc, char* argv[]) {
                     5000);
                 if (when > 0)
                     delays.push_back(when - double(sent));
+                unseenInARow = when > 0 ? 0 : unseenInARow + 1;
+            }
+            if (unseenInARow >= 3 * count) {
+                std::fprintf(stderr,
+                             "bench_web: the last three changes reached no browser's pixels "
+                             "(change %d of %d): the program stopped showing them\n",
+                             i + 1, changes);
+                program.kill();
+                return 1;
             }
         }
         const Figures figures = percentiles(delays);

@@ -323,6 +323,14 @@ bool MqttClient::subscribe(const std::string& pattern) {
     return result == MOSQ_ERR_SUCCESS;
 }
 
+bool MqttClient::unsubscribe(const std::string& pattern) {
+    if (!m_connected)
+        return false;
+    const int result = mosquitto_unsubscribe_v5(m_session->mosq, nullptr, pattern.c_str(), nullptr);
+    updateWrite();
+    return result == MOSQ_ERR_SUCCESS;
+}
+
 void MqttClient::finish() {
     if (m_finished)
         return;

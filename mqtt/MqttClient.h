@@ -54,6 +54,7 @@ public:
     bool publish(const std::string& topic, const std::string& payload, bool retain,
                  const std::string& sequence = {}) override;
     bool subscribe(const std::string& pattern) override;
+    bool unsubscribe(const std::string& pattern) override;
     // Says goodbye (the broker then keeps the last will back).
     void finish() override;
 

@@ -15,8 +15,10 @@ namespace {
 
 constexpr char Online[] = "online";
 constexpr char Offline[] = "offline";
-// After the last shared value, the count is told this many times more.
-constexpr int QuietTellings = 3;
+// After the last shared value, the count is told this many times more, each after twice the
+// time of the one before (up to LastTellingMs), in case the broker dropped the last tellings too.
+constexpr int QuietTellings = 6;
+constexpr int LastTellingMs = 30000;
 
 // A publisher's place of a message, "TOKEN:NUMBER"; nothing when it is not one.
 std::optional<std::pair<std::string, long long>> placeOf(const std::string& sequence) {
@@ -125,6 +127,7 @@ void MqttControl::connected() {
     m_token = token;
     m_published = 0;
     m_publishedTold = 0;
+    m_publishedAtResync = 0;
     m_link->subscribe(m_topics.subscription());
     m_link->publish(m_topics.statusTopic(), Online, true, placeText(m_token, 0));
 }
@@ -198,14 +201,23 @@ void MqttControl::resyncSoon() {
     m_resyncTimer.start(static_cast<int>(std::max<qint64>(0, m_options.resyncSpacingMs - since)));
 }
 
-// Subscribing again to what is already subscribed: the broker sends what it retains under the
-// prefix at this point of its order, and what it passes on later follows.
+// The broker sends what it retains under a filter when the filter is subscribed, at that point of
+// its order, and what it passes on later follows. Only the shared state's filters, so that what
+// comes is the same few dozen values however many consoles share the prefix; they go again at
+// once, and a value passed on meanwhile under both subscriptions comes twice, the second time
+// changing nothing.
 void MqttControl::resync() {
     if (!m_caughtUp || !m_link->connected())
         return;
     m_sinceResync.start();
     ++m_resyncs;
-    m_link->subscribe(m_topics.subscription());
+    // The broker takes what this console sent before the subscription first.
+    m_publishedAtResync = m_published;
+    const std::vector<std::string> filters = m_topics.sharedStateFilters();
+    for (const std::string& filter : filters)
+        m_link->subscribe(filter);
+    for (const std::string& filter : filters)
+        m_link->unsubscribe(filter);
 }
 
 void MqttControl::status(const std::string& console, const std::string& payload,
@@ -234,7 +246,8 @@ void MqttControl::state(int target, const Message& message) {
     m_seen[target] = true;
     const std::optional<std::pair<std::string, long long>> place = placeOf(message.sequence);
     const bool own = !message.origin.empty() && message.origin == m_options.name;
-    const bool ownPending = m_lastOwn[target] > m_echoed[target];
+    // Published after the broker took the subscription that brings this value back: newer.
+    const bool ownNewer = m_lastOwn[target] > m_publishedAtResync;
     if (own && place && place->first == m_token) {
         const long long number = place->second;
         m_echoed[target] = std::max(m_echoed[target], number);
@@ -255,7 +268,7 @@ void MqttControl::state(int target, const Message& message) {
         // From an earlier connection: older than anything published on this one.
         if (m_lastOwn[target] > 0)
             return;
-    } else if (message.retained && m_caughtUp && ownPending) {
+    } else if (message.retained && m_caughtUp && ownNewer) {
         // Taken again from the retained store before this console's newer value got there.
         return;
     } else if (!message.retained && m_seedNumber[target] > m_echoed[target]) {
@@ -396,17 +409,20 @@ void MqttControl::publishState(int target, const std::string& payload) {
     m_lastOwn[target] = ++m_published;
     m_seen[target] = true;
     m_quietTellings = 0;
-    if (!m_tellTimer.isActive())
-        m_tellTimer.start();
+    if (!m_tellTimer.isActive() || m_tellTimer.interval() != m_options.publishedEveryMs)
+        m_tellTimer.start(m_options.publishedEveryMs);
 }
 
-// While this console publishes, and a few times after, it tells its count: a console that heard
-// fewer of its messages missed some.
+// While this console publishes, and a few times after at growing distances, it tells its count:
+// a console that heard fewer of its messages missed some.
 void MqttControl::tellPublished() {
     if (!m_caughtUp || !m_link->connected())
         return m_tellTimer.stop();
-    if (m_published == m_publishedTold && ++m_quietTellings > QuietTellings)
-        return m_tellTimer.stop();
+    if (m_published == m_publishedTold) {
+        if (++m_quietTellings > QuietTellings)
+            return m_tellTimer.stop();
+        m_tellTimer.setInterval(std::min(m_tellTimer.interval() * 2, LastTellingMs));
+    }
     m_publishedTold = m_published;
     m_link->publish(m_topics.publishedTopic(), std::to_string(m_published), false,
                     placeText(m_token, m_published));

@@ -64,7 +64,7 @@ struct GeneratorHooks {
 //   - a broker drops messages for a client that does not keep up. Each console numbers what it
 //     publishes and tells its count now and then while it publishes: a console that finds a
 //     number missing, or a publisher's numbers begun before it listened, takes the retained
-//     state again by subscribing anew, at most every resyncSpacingMs.
+//     shared state again by subscribing to it anew, at most every resyncSpacingMs.
 // The shown panels and the hum stay each console's own, under PREFIX/console/NAME/.
 class MqttControl : public QObject {
     Q_OBJECT
@@ -140,6 +140,8 @@ private:
     std::string m_token;
     long long m_published = 0;
     long long m_publishedTold = 0;
+    // How many were published when the retained state was last asked for again.
+    long long m_publishedAtResync = 0;
     int m_quietTellings = 0;
     std::map<std::string, Stream> m_streams;
     QTimer m_seedTimer;

@@ -31,6 +31,7 @@ public:
     // QoS 1; the broker sends what it retains under the filter again, even when the filter is
     // already subscribed.
     virtual bool subscribe(const std::string& pattern) = 0;
+    virtual bool unsubscribe(const std::string& pattern) = 0;
     // Says goodbye and sends what waits, for a short while at most.
     virtual void finish() = 0;
 

@@ -50,6 +50,10 @@ public:
     std::string publishedTopic() const { return m_prefix + "/console/" + m_console + "/published"; }
     // The one subscription that brings everything under the prefix.
     std::string subscription() const { return m_prefix + "/#"; }
+    // Filters that bring the shared state and nothing else: no commands, no console's own topics.
+    std::vector<std::string> sharedStateFilters() const {
+        return {m_prefix + "/panel/+/+", m_prefix + "/lights", m_prefix + "/circles"};
+    }
 
     Meaning meaning(std::string_view topic) const;
 

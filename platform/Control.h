@@ -82,7 +82,9 @@ public:
     // A windowed control has a widget of its own; a windowless one is painted by its parent.
     virtual bool IsWindowed() const { return false; }
     // Paints a windowless control; the painter's origin is the control's top-left corner and
-    // dirty is the part that needs painting, in the control's coordinates.
+    // dirty is the part that needs painting, in the control's coordinates. Leaves the painter's
+    // state as it found it (TCanvas does so on every call), since the next control is painted
+    // with the same state.
     virtual void PaintControl(QPainter& /*painter*/, const QRect& /*dirty*/) {}
 
     // The control that holds the mouse until the left button is released, if any.

@@ -193,7 +193,7 @@ void TForm::SetPopupParent(TForm* parent) {
 
 void TForm::SetWindowRgn(const QPolygon& polygon) {
     const QRegion region(polygon, Qt::OddEvenFill);
-    m_window->setMask(region);
+    m_window->setShape(region);
     if (!WindowSystemPlacesForms())
         return;
     // A Wayland compositor takes the mask only as the part of the window that takes input: the
@@ -201,6 +201,10 @@ void TForm::SetWindowRgn(const QPolygon& polygon) {
     m_window->setAttribute(Qt::WA_TranslucentBackground);
     const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
     Widget()->setMask(region.translated(0, -menuHeight));
+}
+
+QRegion TForm::WindowRgn() const {
+    return m_window->shape();
 }
 
 bool TForm::WindowSystemPlacesForms() {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPolygon>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
@@ -88,6 +89,8 @@ public:
 
     // Cuts the window to a polygon (alternate fill); outside it nothing is drawn or clicked.
     void SetWindowRgn(const QPolygon& polygon);
+    // The window's region in its own coordinates; empty while the whole window counts.
+    QRegion WindowRgn() const;
 
     // Whether the window system places and moves the windows itself (a Wayland compositor):
     // a form's place is then only asked for, and MoveTo and SetLeft may change nothing.

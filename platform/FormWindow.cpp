@@ -63,8 +63,10 @@ void FormWindow::watchKeys() {
 
 bool FormWindow::event(QEvent* event) {
     // The native window is made when the form is first shown.
-    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
         watchKeys();
+        applyShape();
+    }
     // Qt maps the window after the show event.
     if (event->type() == QEvent::Show && !isMinimized()) {
         applyTaskBarEntry();
@@ -102,6 +104,18 @@ void FormWindow::applyOwner() {
                         static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &owner);
     xcb_flush(x11->connection());
+}
+
+void FormWindow::setShape(const QRegion& region) {
+    m_shape = region;
+    applyShape();
+}
+
+void FormWindow::applyShape() {
+    // The native window is made when the window is first shown; the shape goes on it then.
+    QWindow* window = windowHandle();
+    if (window && window->mask() != m_shape)
+        window->setMask(m_shape);
 }
 
 void FormWindow::moveEvent(QMoveEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 class TForm;
@@ -15,6 +16,11 @@ public:
     void watchKeys();
     // Keeps this window above owner (the window system's transient-for), from its next showing.
     void setOwner(QWidget* owner);
+    // Cuts the window to region (empty: the whole window). The window system clips what is
+    // drawn and clicked to it; the window's painting is not clipped on the way, which would
+    // cut every repaint against the many rectangles of a slanted outline for nothing.
+    void setShape(const QRegion& region);
+    const QRegion& shape() const { return m_shape; }
 
 protected:
     bool event(QEvent* event) override;
@@ -28,6 +34,7 @@ protected:
 private:
     void applyTaskBarEntry();
     void applyOwner();
+    void applyShape();
     void frameMayHaveChanged();
 
     TForm* m_form;
@@ -36,4 +43,5 @@ private:
     // A change of the frame is told once for all that come in one go.
     bool m_frameChangePending = false;
     QWidget* m_owner = nullptr;
+    QRegion m_shape;
 };

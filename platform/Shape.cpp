@@ -55,10 +55,10 @@ QRect TShape::FigureRect() const {
 void TShape::Paint() {
     TCanvas* canvas = Canvas();
     QPainter* painter = canvas->Painter();
-    const bool ellipse = m_shape == TShapeType::stEllipse || m_shape == TShapeType::stCircle;
     // Without smoothing every pixel of the figure is either drawn in full or left alone, so
-    // its picture laid over the background gives the very pixels that drawing it would.
-    if (ellipse && painter && onPixelGrid(*painter)) {
+    // its picture laid over the background gives the very pixels that drawing it would. An
+    // ellipse is traced whole to fill a few pixels, a box takes a call for each edge.
+    if (painter && onPixelGrid(*painter)) {
         const QImage& figure = figurePicture();
         const int margin = (figure.width() - Width()) / 2;
         painter->drawImage(QPoint(-margin, -margin), figure);

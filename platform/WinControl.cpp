@@ -1,5 +1,6 @@
 #include "platform/WinControl.h"
 
+#include "platform/FormWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/Menus.h"
 #include "platform/Mouse.h"
@@ -183,18 +184,22 @@ void TWinControl::PaintWindow(QPainter& painter, const QRect& widgetRect) {
 }
 
 void TWinControl::PaintControls(QPainter& painter, const QRect& clientRect) {
+    // Each control's clip replaces the last one and its origin is moved there and back, so the
+    // painter's state is saved once for all the controls rather than once for each.
+    painter.save();
     for (TControl* control : m_controls) {
         if (control->IsWindowed() || !control->Visible())
             continue;
-        const QRect dirty = control->BoundsRect() & clientRect;
+        const QRect bounds = control->BoundsRect();
+        const QRect dirty = bounds & clientRect;
         if (dirty.isEmpty())
             continue;
-        painter.save();
         painter.setClipRect(dirty);
-        painter.translate(control->BoundsRect().topLeft());
-        control->PaintControl(painter, dirty.translated(-control->BoundsRect().topLeft()));
-        painter.restore();
+        painter.translate(bounds.topLeft());
+        control->PaintControl(painter, dirty.translated(-bounds.topLeft()));
+        painter.translate(-bounds.topLeft());
     }
+    painter.restore();
 }
 
 bool TWinControl::paintsItself() const {
@@ -312,12 +317,23 @@ void TWinControl::ForwardPointer(const PointerInput& input, const QPoint& client
     ForwardMouseEvent(event, clientPoint, takes);
 }
 
+namespace {
+
+// A form's window keeps its region for the window system; another window may have a mask.
+QRegion regionOf(const QWidget* window) {
+    if (const auto* form = qobject_cast<const FormWindow*>(window))
+        return form->shape();
+    return window->mask();
+}
+
+}  // namespace
+
 bool TWinControl::PointInWindowRegion(const QPoint& widgetPoint) const {
     if (!m_widget || !m_widget->rect().contains(widgetPoint))
         return false;
     const QWidget* window = m_widget->window();
-    const QRegion mask = window->mask();
-    return mask.isEmpty() || mask.contains(m_widget->mapTo(window, widgetPoint));
+    const QRegion region = regionOf(window);
+    return region.isEmpty() || region.contains(m_widget->mapTo(window, widgetPoint));
 }
 
 TControl* TWinControl::MouseTarget(const QPoint& clientPoint) const {
@@ -335,8 +351,12 @@ TWinControl* TWinControl::WinControlAt(const QPoint& global) {
     QWidget* window = QApplication::topLevelAt(global);
     if (!window)
         return nullptr;
-    // childAt leaves out what lies outside the window's region.
-    auto* widget = qobject_cast<WinControlWidget*>(window->childAt(window->mapFromGlobal(global)));
+    // Nothing outside the window's region is hit.
+    const QPoint local = window->mapFromGlobal(global);
+    const QRegion region = regionOf(window);
+    if (!region.isEmpty() && !region.contains(local))
+        return nullptr;
+    auto* widget = qobject_cast<WinControlWidget*>(window->childAt(local));
     return widget ? widget->control() : nullptr;
 }
 

@@ -180,11 +180,19 @@ void TestGraphics::figureLooksAsDrawnInPlace_data() {
         << QRect(3, 4, 20, 11);
     QTest::newRow("pen 0") << TShapeType::stCircle << QSize(14, 14) << 0 << TPenStyle::psSolid
                            << TBrushStyle::bsSolid << all;
+    QTest::newRow("twin-circle box, a dot's place only")
+        << TShapeType::stRectangle << QSize(61, 89) << 1 << TPenStyle::psSolid
+        << TBrushStyle::bsSolid << QRect(26, 12, 9, 9);
+    QTest::newRow("square, pen 3, clear brush")
+        << TShapeType::stSquare << QSize(30, 20) << 3 << TPenStyle::psSolid << TBrushStyle::bsClear
+        << all;
+    QTest::newRow("dashed box") << TShapeType::stRectangle << QSize(28, 17) << 1
+                                << TPenStyle::psDash << TBrushStyle::bsSolid << all;
 }
 
-// A figure is painted from its picture when it lands on whole pixels; those pixels are the ones
-// the canvas gives, drawing the figure in place with the shape's pen and brush, wherever the
-// shape stands and whatever part of it is painted.
+// A figure (ellipse or box) is painted from its picture when it lands on whole pixels; those
+// pixels are the ones the canvas gives, drawing the figure in place with the shape's pen and brush,
+// wherever the shape stands and whatever part of it is painted.
 void TestGraphics::figureLooksAsDrawnInPlace() {
     QFETCH(TShapeType, shape);
     QFETCH(QSize, size);
@@ -220,8 +228,12 @@ void TestGraphics::figureLooksAsDrawnInPlace() {
                 canvas.Pen()->Assign(*control.Pen());
                 canvas.Brush()->Assign(*control.Brush());
                 const QRect box = control.FigureRect();
-                canvas.Ellipse(box.left(), box.top(), box.left() + box.width(),
-                               box.top() + box.height());
+                if (shape == TShapeType::stCircle || shape == TShapeType::stEllipse)
+                    canvas.Ellipse(box.left(), box.top(), box.left() + box.width(),
+                                   box.top() + box.height());
+                else
+                    canvas.Rectangle(box.left(), box.top(), box.left() + box.width(),
+                                     box.top() + box.height());
             }
             QVERIFY2(
                 painted == drawn,

@@ -47,6 +47,10 @@ public:
         subscriptions.push_back(pattern);
         return m_up;
     }
+    bool unsubscribe(const std::string& pattern) override {
+        unsubscriptions.push_back(pattern);
+        return m_up;
+    }
     void finish() override { m_up = false; }
 
     void connect() { onConnected(); }
@@ -74,6 +78,7 @@ public:
 
     std::vector<Sent> sent;
     std::vector<std::string> subscriptions;
+    std::vector<std::string> unsubscriptions;
 
 private:
     bool m_up = false;
@@ -109,6 +114,8 @@ private slots:
     void missedMessagesBringTheStateAgain_data();
     void missedMessagesBringTheStateAgain();
     void retainedCommandsAreCarriedOutOnce();
+    void theStateAgainDoesNotUndoALaterChange_data();
+    void theStateAgainDoesNotUndoALaterChange();
 
 private:
     // A console named "b" on the played broker, caught up with it (its status came back).
@@ -584,8 +591,12 @@ void TestMqtt::missedMessagesBringTheStateAgain() {
     }
     if (again) {
         QTRY_COMPARE(control->resyncs(), 1);
-        QCOMPARE(link->subscriptions.size(), subscribed + 1);
-        QCOMPARE(link->subscriptions.back(), std::string(Prefix) + "/#");
+        // The shared state's filters, subscribed for what the broker retains and let go again.
+        const std::vector<std::string> filters{topic("panel/+/+"), topic("lights"),
+                                               topic("circles")};
+        QCOMPARE(std::vector(link->subscriptions.begin() + subscribed, link->subscriptions.end()),
+                 filters);
+        QCOMPARE(link->unsubscriptions, filters);
     } else {
         // A resync would be due at once: one pass of the event loop runs it.
         QCoreApplication::processEvents();
@@ -608,6 +619,39 @@ void TestMqtt::retainedCommandsAreCarriedOutOnce() {
     link->pass(topic("panel/6/Lever_Left") + "/set", "5", "a");
     QTRY_COMPARE(payloadOf(*control, "panel/6/Lever_Left"), QStringLiteral("5"));
     QCOMPARE(payloadOf(*control, Lamp), QStringLiteral("0"));
+}
+
+// The retained state asked for again is what the broker held when it took the subscription: it
+// holds this console's changes sent before, not those sent after.
+void TestMqtt::theStateAgainDoesNotUndoALaterChange_data() {
+    QTest::addColumn<bool>("changeFirst");
+    QTest::newRow("changed before the state was asked for") << true;
+    QTest::newRow("changed after") << false;
+}
+
+void TestMqtt::theStateAgainDoesNotUndoALaterChange() {
+    QFETCH(bool, changeFirst);
+    PlayedLink* link = nullptr;
+    const std::unique_ptr<MqttControl> control = caughtUpConsole(&link);
+    QTRY_VERIFY(!link->last(topic(Lamp)).empty());
+    const std::string changed = link->last(topic(Lamp)) == "1" ? "0" : "1";
+    const std::string before = changed == "1" ? "0" : "1";
+    auto change = [&] {
+        // This console leads: it carries the command out and publishes the outcome.
+        link->pass(topic(Lamp) + "/set", changed, "x");
+        QTRY_COMPARE(link->last(topic(Lamp)), changed);
+    };
+    if (changeFirst)
+        change();
+    // Another console's count, heard in the middle of its connection.
+    link->pass("room/kelvor/console/a/published", "5", "a", "t:5");
+    QTRY_COMPARE(control->resyncs(), 1);
+    if (!changeFirst)
+        change();
+    // What the broker holds says the lamp is as it was before the change; another console put
+    // it there.
+    link->pass(topic(Lamp), before, "a", "t:4", true);
+    QCOMPARE(payloadOf(*control, Lamp).toStdString(), changeFirst ? before : changed);
 }
 
 QTEST_MAIN(TestMqtt)

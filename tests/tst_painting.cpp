@@ -11,7 +11,27 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <QPainter>
+
 #include <memory>
+
+namespace {
+
+// A windowless control that fills far past its own rectangle.
+class Spill : public TGraphicControl {
+public:
+    Spill(TWinControl* parent, const QRect& bounds) : TGraphicControl(parent) {
+        SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+        SetParent(parent);
+    }
+
+protected:
+    void Paint() override {
+        Canvas()->Painter()->fillRect(QRect(-10, -10, Width() + 60, Height() + 20), Qt::black);
+    }
+};
+
+}  // namespace
 
 class TestPainting : public QObject {
     Q_OBJECT
@@ -20,6 +40,7 @@ private slots:
     void init();
     void cleanup();
     void laterControlsPaintAboveEarlierOnes();
+    void eachControlKeepsToItsOwnRectangle();
     void repaintRedrawsJustTheRectangleBeforeReturning_data();
     void repaintRedrawsJustTheRectangleBeforeReturning();
     void repaintOfHiddenControlPaintsNothing();
@@ -91,6 +112,21 @@ void TestPainting::laterControlsPaintAboveEarlierOnes() {
     // A child of a bordered panel is painted inside the border.
     QCOMPARE(pixel(110 + 2 + 5, 60 + 2 + 5), qRgb(0, 255, 0));
     QCOMPARE(pixel(110 + 2 + 4, 60 + 2 + 4), qRgb(255, 255, 255));
+}
+
+void TestPainting::eachControlKeepsToItsOwnRectangle() {
+    // Painted in one go, each control is cut to its own rectangle and the next starts from its
+    // own corner, whatever the one before it did.
+    new Spill(m_form, {120, 10, 20, 20});
+    new PlatformProbe(m_form, QStringLiteral("C"), {160, 10, 20, 20}, Qt::green, nullptr);
+    m_form->Widget()->repaint();
+    QCOMPARE(pixel(125, 15), qRgb(0, 0, 0));
+    QCOMPARE(pixel(115, 15), qRgb(255, 255, 255));
+    QCOMPARE(pixel(150, 15), qRgb(255, 255, 255));
+    QCOMPARE(pixel(130, 35), qRgb(255, 255, 255));
+    QCOMPARE(pixel(160, 10), qRgb(0, 255, 0));
+    QCOMPARE(pixel(179, 29), qRgb(0, 255, 0));
+    QCOMPARE(pixel(181, 15), qRgb(255, 255, 255));
 }
 
 void TestPainting::repaintRedrawsJustTheRectangleBeforeReturning_data() {

@@ -119,7 +119,7 @@ void PanelFrameTest::window() {
     QCOMPARE(window->size(), QSize(594, 358));
     QCOMPARE(panel->Widget()->size(), QSize(594, 358));
     QCOMPARE(window->pos(), QPoint(0, 0));
-    QCOMPARE(window->mask(), QRegion(PanelShape(), Qt::OddEvenFill));
+    QCOMPARE(panel->WindowRgn(), QRegion(PanelShape(), Qt::OddEvenFill));
     QCOMPARE(panel->DragStartX, -1);
     QCOMPARE(panel->DragStartY, -1);
     QVERIFY(!window->isVisible());

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -481,7 +482,7 @@ void TestPanelLayouts::windowSettings() {
     QCOMPARE(form->DragStartX, -1);
     QCOMPARE(form->DragStartY, -1);
 
-    const QRegion region = form->Window()->mask();
+    const QRegion region = form->WindowRgn();
     QCOMPARE(region, QRegion(panelShape(), Qt::OddEvenFill));
     QVERIFY(!region.contains(QPoint(0, 0)));
     QVERIFY(!region.contains(QPoint(593, 0)));
@@ -706,7 +707,9 @@ void TestPanelLayouts::largeApplicationFontChangesNoPlace() {
         QCOMPARE(form->ClientWidth(), 594);
         QCOMPARE(form->ClientHeight(), 358);
         QCOMPARE(form->Window()->size(), QSize(594, 358));
-        QCOMPARE(form->Window()->mask(), QRegion(panelShape(), Qt::OddEvenFill));
+        QCOMPARE(form->WindowRgn(), QRegion(panelShape(), Qt::OddEvenFill));
+        // The window system holds the region.
+        QCOMPARE(form->Window()->windowHandle()->mask(), form->WindowRgn());
         for (const Row& row : layoutOf(number)) {
             if (row.width == 0)
                 continue;
