@@ -153,6 +153,8 @@ private:
     // the same colour; with `marked`, only points where the view shows more than a white face.
     double agreement(bool marked);
     int litDotsOnPanelFour();
+    // The page's own menu: [mode, checked, caption] of each item, none while it is closed.
+    QJsonArray pageMenu(const QString& tab);
     void saveScreenshot(const QString& tab, const QString& name);
 
     std::unique_ptr<E2EHarness> m_program;
@@ -485,6 +487,22 @@ void TestE2EWeb::phoneWidth() {
         (void)QTest::qWaitFor([&] { return panelLamp(TopRightLamp) == 1; }, 3000);
     }
     QTRY_COMPARE(panelLamp(TopRightLamp), 1);
+    // A long press on Panel Four's box: its menu in the page, inside the phone's width, and on
+    // the machine's own screen nothing.
+    const QStringList windows = m_program->visibleWindows();
+    const QPointF dials = onPage(phone, 4, TwinCircleBoxMiddle);
+    m_browser->Touch(phone, QStringLiteral("touchStart"), dials);
+    QTRY_COMPARE(pageMenu(phone).size(), 5);
+    m_browser->Touch(phone, QStringLiteral("touchEnd"), dials);
+    const double right = m_browser
+                             ->Evaluate(phone, QStringLiteral("document.getElementById('menu')"
+                                                              ".getBoundingClientRect().right"))
+                             .toDouble();
+    QVERIFY2(right <= 360, qPrintable(QString::number(right)));
+    QCOMPARE(m_program->visibleWindows(), windows);
+    m_browser->Evaluate(phone, QStringLiteral("document.dispatchEvent(new KeyboardEvent("
+                                              "'keydown', {key: 'Escape'}))"));
+    QTRY_COMPARE(pageMenu(phone).size(), 0);
     saveScreenshot(phone, QStringLiteral("web-phone.png"));
     saveScreenshot(m_page, QStringLiteral("web-desk.png"));
     m_browser->CloseTab(phone);
@@ -528,6 +546,15 @@ void TestE2EWeb::junkMessagesSurvived() {
     QVERIFY(m_program->isRunning());
 }
 
+QJsonArray TestE2EWeb::pageMenu(const QString& tab) {
+    return m_browser
+        ->Evaluate(tab, QStringLiteral("(() => { const m = document.getElementById('menu');"
+                                       " return m.hidden ? [] : Array.from(m.querySelectorAll("
+                                       "'button')).map(b => [b.dataset.mode, b.getAttribute("
+                                       "'aria-checked') === 'true', b.textContent]); })()"))
+        .toArray();
+}
+
 int TestE2EWeb::litDotsOnPanelFour() {
     const QRect box = TwinCircleBox.translated(E2EHarness::clientGeometry(m_four).topLeft());
     return E2EHarness::countColour(E2EHarness::grab(box), box.translated(-box.topLeft()), Lit);
@@ -539,15 +566,7 @@ void TestE2EWeb::panelFourMenuInThePage() {
     QTRY_COMPARE(litDotsOnPanelFour(), 0);
     const QStringList windows = m_program->visibleWindows();
     // The page's menu: [mode, checked, caption] of each item, none while it is closed.
-    auto menuShown = [&] {
-        return m_browser
-            ->Evaluate(m_page,
-                       QStringLiteral("(() => { const m = document.getElementById('menu');"
-                                      " return m.hidden ? [] : Array.from(m.querySelectorAll("
-                                      "'button')).map(b => [b.dataset.mode, b.getAttribute("
-                                      "'aria-checked') === 'true', b.textContent]); })()"))
-            .toArray();
-    };
+    auto menuShown = [&] { return pageMenu(m_page); };
     auto rightClick = [&](QPointF at) {
         m_browser->Mouse(m_page, QStringLiteral("mouseMoved"), at);
         m_browser->Mouse(m_page, QStringLiteral("mousePressed"), at, QStringLiteral("right"), 1, 2);
