@@ -312,9 +312,11 @@ void TestE2EWindowManagers::gridOnAWideScreen() {
     E2EHarness program;
     E2E_START(program, QStringList({"--show", "all", "--arrange", "grid"}));
     const QString launcher = program.waitForWindow(QString::fromLatin1(E2EHarness::launcherTitle));
+    // The panels come up once the launcher is shown: in the sanitizer build on a busy machine
+    // that takes seconds more.
     QStringList windows;
     for (const QString& title : {"One", "Two", "Three", "Four", "Five", "Six"}) {
-        windows << program.waitForWindow(title);
+        windows << program.waitForWindow(title, 15000);
         QVERIFY2(!windows.last().isEmpty(), qPrintable(title));
     }
     // The panels are mapped before the grid moves them, and the launcher's frame may come later
