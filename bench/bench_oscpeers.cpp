@@ -8,11 +8,14 @@
 //   follow [CHANGES]   a follower's delay: from sending a change to the leader until the
 //                      follower's state shows the leader's value (default 300 changes; the
 //                      polling of both states included), and whether every lamp, lever, knob,
-//                      switch and the circles were equal 200 ms after each change
+//                      switch and the circles were equal 200 ms after each change; each change
+//                      shown late with what the follower answered meanwhile (another value, or
+//                      nothing), and the datagrams the system dropped on either console's sockets
 //   versus [MESSAGES [ROUNDS]]
 //                      messages taken a second and processor time per message, the console
 //                      against liblo's oscdump: the same sender, the same messages, in turns
 //                      (default 200000 messages, 3 rounds each)
+// KELVOR_BENCH_LOGS names a folder for the consoles' problem lines (follow only).
 // KELVOR_MIX_KINDS picks the mix's parts by their digits: 1 the timed bursts, 2 the immediate
 // flood, 3 the small timed bundles, 4 the broken packets (default 1234).
 // Taken messages are counted by the system: those sent less those the receiving socket dropped.
@@ -22,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
@@ -44,6 +48,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,13 +73,17 @@ quint16 freePort() {
     return socket.localPort();
 }
 
-// A console offscreen, its problems not shown.
-void startConsole(QProcess& process, const QStringList& arguments) {
+// A console offscreen, its problems not shown; with KELVOR_BENCH_LOGS naming a folder, written
+// there as NAME.log.
+void startConsole(QProcess& process, const QStringList& arguments, const QString& name = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     process.setProcessEnvironment(environment);
-    process.setStandardErrorFile(QProcess::nullDevice());
+    const QString logs = qEnvironmentVariable("KELVOR_BENCH_LOGS");
+    process.setStandardErrorFile(logs.isEmpty() || name.isEmpty()
+                                     ? QProcess::nullDevice()
+                                     : logs + QLatin1Char('/') + name + QStringLiteral(".log"));
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QStringLiteral(KELVOR_BINARY), arguments);
     process.waitForStarted(10000);
@@ -137,6 +146,34 @@ SocketCounts socketCounts(quint16 port) {
         }
     }
     return counts;
+}
+
+// Datagrams the system dropped on every UDP socket a process holds, however it is bound.
+long processDrops(qint64 pid) {
+    std::set<QByteArray> inodes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        char link[64] = {};
+        const QByteArray path = fds.filePath(fd).toLocal8Bit();
+        if (::readlink(path.constData(), link, sizeof link - 1) <= 0)
+            continue;
+        const QByteArray text(link);
+        if (text.startsWith("socket:["))
+            inodes.insert(text.mid(8, text.size() - 9));
+    }
+    long drops = 0;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 13 && inodes.count(fields[9]))
+                drops += fields[12].toLong();
+        }
+    }
+    return drops;
 }
 
 // The state a console answers, address by address, its first argument as text; empty when
@@ -375,10 +412,12 @@ void follow(int changes) {
     const quint16 followerPort = freePort();
     QProcess leader;
     QProcess follower;
-    startConsole(leader, {QStringLiteral("--osc"), QString::number(leaderPort)});
+    startConsole(leader, {QStringLiteral("--osc"), QString::number(leaderPort)},
+                 QStringLiteral("leader"));
     startConsole(follower,
                  {QStringLiteral("--osc"), QString::number(followerPort),
-                  QStringLiteral("--osc-follow"), QStringLiteral("127.0.0.1:%1").arg(leaderPort)});
+                  QStringLiteral("--osc-follow"), QStringLiteral("127.0.0.1:%1").arg(leaderPort)},
+                 QStringLiteral("follower"));
     if (!waitAnswering(leaderPort) || !waitAnswering(followerPort)) {
         std::printf("follow: the consoles did not answer\n");
         return;
@@ -400,6 +439,9 @@ void follow(int changes) {
     QElapsedTimer clock;
     clock.start();
     std::vector<double> delays;
+    std::vector<std::string> slow;
+    const long leaderDropsBefore = processDrops(leader.processId());
+    const long followerDropsBefore = processDrops(follower.processId());
     int equalAtCheck = 0;
     int late = 0;
     for (int i = 0; i < changes; ++i) {
@@ -439,11 +481,19 @@ void follow(int changes) {
             },
             1000);
         qint64 equalAt = -1;
+        // Of the follower's answers meanwhile: those still showing another value, and the
+        // requests it left unanswered.
+        int otherValue = 0;
+        int unanswered = 0;
         waitUntil(
             [&] {
                 const auto now = askState(followerPort, 200);
                 if (now.count(address) && now.at(address) == wanted)
                     equalAt = clock.nsecsElapsed();
+                else if (now.empty())
+                    ++unanswered;
+                else
+                    ++otherValue;
                 return equalAt >= 0;
             },
             2000);
@@ -451,6 +501,15 @@ void follow(int changes) {
             ++late;
         else
             delays.push_back((equalAt - sentAt) / 1e6);
+        if (equalAt < 0 || equalAt - sentAt > 200'000'000) {
+            char line[320];
+            std::snprintf(line, sizeof line,
+                          "change %d at %.3f s, %s: %.1f ms (follower answered %d times with "
+                          "another value, left %d requests unanswered)",
+                          i, sentAt / 1e9, address.c_str(),
+                          equalAt < 0 ? -1.0 : (equalAt - sentAt) / 1e6, otherValue, unanswered);
+            slow.push_back(line);
+        }
         // The check 200 ms after the change: the follower had shown it by then, and every shared
         // control is equal.
         if (equalAt >= 0 && equalAt - sentAt <= 200'000'000) {
@@ -474,6 +533,11 @@ void follow(int changes) {
         "follow: shown within 200 ms: %ld of %d; every shared control equal at the check "
         "200 ms after the change: %d of %d\n",
         static_cast<long>(inTime), changes, equalAtCheck, changes);
+    for (const std::string& line : slow)
+        std::printf("follow: late: %s\n", line.c_str());
+    std::printf("follow: datagrams the system dropped meanwhile: leader %ld, follower %ld\n",
+                processDrops(leader.processId()) - leaderDropsBefore,
+                processDrops(follower.processId()) - followerDropsBefore);
     stop(follower);
     stop(leader);
 }
