@@ -34,9 +34,12 @@ OscOutgoing outgoing(const std::string& address, const TargetReading& reading) {
     return OscInt(address, reading.whole);
 }
 
-// A follower asks for every change for a while, and renews the request before it ends.
+// A follower asks for every change for a while, and renews the request before it ends. Until
+// its leader first answers (a leader started at the same time may not listen yet, and a request
+// it never saw would leave every change until the renewal untold), it asks again soon.
 constexpr qint64 FollowLeaseMs = 6000;
 constexpr int FollowRenewMs = 2000;
+constexpr int FollowRetryMs = 100;
 constexpr std::size_t FollowerLimit = 16;
 const QByteArray FollowRequest("/kelvor/follow\0\0,\0\0\0", 20);
 
@@ -283,7 +286,7 @@ void OscTransport::startFollowing() {
         send(FollowRequest, m_options.follow->host, m_options.follow->port, m_leaderSocket.get());
     };
     connect(&m_followTimer, &QTimer::timeout, this, ask);
-    m_followTimer.start(FollowRenewMs);
+    m_followTimer.start(FollowRetryMs);
     ask();
 }
 
@@ -304,8 +307,12 @@ void OscTransport::readLeader() {
         if (size < 0)
             break;
         if (host.isEqual(m_options.follow->host, QHostAddress::TolerantConversion) &&
-            port == m_options.follow->port)
+            port == m_options.follow->port) {
+            // The leader has the request: from now on it is renewed only.
+            if (m_followTimer.interval() != FollowRenewMs)
+                m_followTimer.start(FollowRenewMs);
             takeLeaderPacket(QByteArray::fromRawData(m_buffer.constData(), size));
+        }
     }
 }
 

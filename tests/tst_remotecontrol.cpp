@@ -528,6 +528,10 @@ void TestRemoteControl::followerTakesTheLeadersValuesOnly() {
     QVERIFY(leader.waitForReadyRead(5000));
     const QNetworkDatagram request = leader.receiveDatagram();
     QCOMPARE(request.data(), message("/kelvor/follow"));
+    // Not answered, the follower asks again well before its renewal: a leader started with it
+    // may not have been listening yet.
+    QTRY_VERIFY_WITH_TIMEOUT(leader.hasPendingDatagrams(), 1500);
+    QCOMPARE(leader.receiveDatagram().data(), message("/kelvor/follow"));
     auto* lamp = control<TYellowLight>(6, "YellowLight_TopLeft");
     auto* knob = control<TKnob>(6, "SmallKnob_FarLeft");
     // The knob at its bottom stop after its lamp, lit: the stop must not darken the lamp.
@@ -554,8 +558,13 @@ void TestRemoteControl::followerTakesTheLeadersValuesOnly() {
     QCOMPARE(lamp->LightSwitch(), bulbOn);
     // Asking the leader to stop its light show.
     remote.askLeaderLights(false);
-    QVERIFY(leader.waitForReadyRead(5000));
-    QCOMPARE(leader.receiveDatagram().data(), intMessage("/kelvor/lights", 0));
+    // Past any request for changes the follower sent before the leader's first packet reached it.
+    QByteArray asked;
+    while (asked.isEmpty() || asked == message("/kelvor/follow")) {
+        QVERIFY(leader.hasPendingDatagrams() || leader.waitForReadyRead(5000));
+        asked = leader.receiveDatagram().data();
+    }
+    QCOMPARE(asked, intMessage("/kelvor/lights", 0));
 }
 
 void TestRemoteControl::listeningFailsWithOneLine_data() {
