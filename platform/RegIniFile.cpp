@@ -1,6 +1,7 @@
 #include "platform/RegIniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -34,13 +35,23 @@ QString userConfigFolder() {
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
-// Whether the settings layer may open the file: a missing one or a regular file of a sane size.
-// A named pipe would block the open, and a device or a huge file would be read without end.
+// A value the settings layer would decode as a serialised object: the program never writes one,
+// and its counts are believed as they stand, so a few bytes can ask for gigabytes.
+bool holdsSerialisedValue(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(kMaxSettingsFileBytes + 1).contains("@Variant(");
+}
+
+// Whether the settings layer may open the file: a missing one or a regular file of a sane size
+// that holds no serialised object. A named pipe would block the open, and a device or a huge
+// file would be read without end.
 bool safeToOpen(const QString& path) {
     const QFileInfo file(path);
     if (!file.exists())
         return true;
-    return file.isFile() && file.size() <= kMaxSettingsFileBytes;
+    return file.isFile() && file.size() <= kMaxSettingsFileBytes && !holdsSerialisedValue(path);
 }
 
 // The files the settings layer reads as well as the section's own, for defaults: the

@@ -38,6 +38,8 @@ private slots:
     void notARegularFileReadsEmpty();
     void linkedSettingsAreWrittenThrough();
     void hugeFileIsNeitherReadNorReplaced();
+    void serialisedObjectIsNeitherReadNorReplaced_data();
+    void serialisedObjectIsNeitherReadNorReplaced();
     void relativeConfigHomeIsIgnored();
 
 private:
@@ -129,9 +131,6 @@ void TestRegIniFile::storedContent_data() {
         << QByteArray("[General]\nContinous%20Sound%20File=42\n") << QStringLiteral("42");
     QTest::newRow("list") << QByteArray("[General]\nContinous%20Sound%20File=a.wav, b.wav\n")
                           << none;
-    QTest::newRow("variant")
-        << QByteArray("[General]\nContinous%20Sound%20File=@Variant(\\0\\0\\0\\x7f\\0\\0\\0)\n")
-        << none;
     QTest::newRow("byte array") << QByteArray(
                                        "[General]\nContinous%20Sound%20File=@ByteArray(hum)\n")
                                 << none;
@@ -268,6 +267,31 @@ void TestRegIniFile::hugeFileIsNeitherReadNorReplaced() {
     QFile file(settingsFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(8192).contains("/snd/hidden.wav"));
+}
+
+void TestRegIniFile::serialisedObjectIsNeitherReadNorReplaced_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("small object") << QByteArray(
+        "[General]\nContinous%20Sound%20File=@Variant(\\0\\0\\0\\x7f\\0\\0\\0)\n");
+    // A string list claiming two billion entries: decoded, it asks for some 50 GB.
+    QTest::newRow("list with a huge count") << QByteArray(
+        "[General]\nContinous%20Sound%20File=/snd/hum.wav\nOther=@Variant(\\0\\0\\0\\v"
+        "\\x7f\\0\\0\\0)\n");
+    QTest::newRow("inside a list") << QByteArray(
+        "[General]\nContinous%20Sound%20File=/snd/hum.wav\nOther=a, "
+        "@Variant(\\0\\0\\0\\v\\x7f\\0\\0\\0)\n");
+}
+
+void TestRegIniFile::serialisedObjectIsNeitherReadNorReplaced() {
+    QFETCH(QByteArray, content);
+    writeSettingsFile(content);
+    TRegIniFile settings(kKey);
+    QCOMPARE(settings.ReadString(kSection, kValue, QStringLiteral("none")), QStringLiteral("none"));
+    QVERIFY_THROWS_EXCEPTION(
+        ERegistryException, settings.WriteString(kSection, kValue, QStringLiteral("/snd/new.wav")));
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
 }
 
 void TestRegIniFile::relativeConfigHomeIsIgnored() {
