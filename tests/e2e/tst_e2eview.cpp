@@ -200,8 +200,13 @@ void TestE2EView::rootGetsItsBackgroundBack() {
             colours << E2EHarness::pixel(spot);
         return colours;
     };
-    // Whatever an earlier case left on screen has gone: the root shows there.
+    // Whatever an earlier case left on screen has gone: the root shows there. The view's colour
+    // can go before a closing window's last picture does, so no window may be left at all.
     QTRY_VERIFY_WITH_TIMEOUT(!showsBackground(spots[0]) && !showsBackground(spots[1]), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !E2EHarness::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--name"), QStringLiteral(".")}),
+        10000);
     const QList<QColor> before = pixels();
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
