@@ -137,7 +137,9 @@ void TRegIniFile::WriteString(const QString& section, const QString& ident, cons
     settings->setValue(ident, value);
     settings->sync();
     // sync() can leave a path that is not a file untouched without reporting it, so check that
-    // the file is there.
-    if (settings->status() != QSettings::NoError || !QFileInfo(file).isFile())
+    // the file is there, and that it can be read again: a foreign value written back can spell
+    // what the reading refuses.
+    if (settings->status() != QSettings::NoError || !QFileInfo(file).isFile() ||
+        !safeToOpen(file))
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(ident));
 }
