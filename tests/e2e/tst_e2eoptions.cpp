@@ -237,10 +237,15 @@ bool answerYes(const E2EHarness& program) {
     const QString box = program.waitForWindow(QStringLiteral("Confirm"));
     if (box.isEmpty())
         return false;
-    E2EHarness::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
-    // Yes is the default button.
-    E2EHarness::key(QStringLiteral("Return"));
-    return true;
+    // Yes is the default button. On a loaded machine the box can take the focus after the key
+    // was sent, so the key is sent again while the box stays.
+    for (int tries = 0; tries < 3; ++tries) {
+        E2EHarness::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+        E2EHarness::key(QStringLiteral("Return"));
+        if (program.waitForNoWindow(QStringLiteral("Confirm"), 3000))
+            return true;
+    }
+    return false;
 }
 
 // Ends the run that way; whether it ended.
