@@ -81,6 +81,8 @@ public:
 
     // A windowed control has a widget of its own; a windowless one is painted by its parent.
     virtual bool IsWindowed() const { return false; }
+    // A form is a window of its own on the screen, the top of its controls' parent chain.
+    virtual bool IsForm() const { return false; }
     // Paints a windowless control; the painter's origin is the control's top-left corner and
     // dirty is the part that needs painting, in the control's coordinates. Leaves the painter's
     // state as it found it (TCanvas does so on every call), since the next control is painted

@@ -4,6 +4,7 @@
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Panel.h"
+#include "platform/Shape.h"
 #include "platform/Timer.h"
 #include "tests/support/PlatformProbe.h"
 
@@ -51,6 +52,8 @@ private slots:
     void opaqueImageStyle_data();
     void opaqueImageStyle();
     void enlargedImageDoesNotHideWhatItNoLongerCovers();
+    void changingControlShowsWhatLiesBeneathAsItIs_data();
+    void changingControlShowsWhatLiesBeneathAsItIs();
 
 private:
     // What the window shows, read back from the window system rather than painted afresh.
@@ -279,6 +282,74 @@ void TestPainting::enlargedImageDoesNotHideWhatItNoLongerCovers() {
     QTRY_VERIFY(!m_painted.isEmpty());
     settle();
     QCOMPARE(pixel(90, 55), qRgb(255, 255, 255));
+}
+
+void TestPainting::changingControlShowsWhatLiesBeneathAsItIs_data() {
+    // What changes beneath a dot that keeps changing, between two of its changes.
+    QTest::addColumn<int>("change");
+    QTest::newRow("nothing") << 0;
+    QTest::newRow("the window's colour") << 1;
+    QTest::newRow("a control beneath repainted") << 2;
+    QTest::newRow("a control beneath hidden") << 3;
+    QTest::newRow("a control beneath moved") << 4;
+    QTest::newRow("a control beneath destroyed") << 5;
+}
+
+void TestPainting::changingControlShowsWhatLiesBeneathAsItIs() {
+    // A round dot over A, B and the form: its corners show what lies beneath it, which the
+    // window keeps as pixels once the dot has changed; they must be the pixels of the moment.
+    QFETCH(int, change);
+    auto* dot = new TShape(m_form);
+    dot->SetShape(TShapeType::stCircle);
+    dot->SetBounds(55, 40, 30, 30);
+    dot->SetParent(m_form);
+    const QRect around(50, 35, 40, 40);
+    auto shown = [this, &around] {
+        QWidget* window = m_form->Window();
+        return window->screen()->grabWindow(window->winId()).toImage().copy(around);
+    };
+    auto toggleDot = [this, dot] {
+        const bool green = dot->Brush()->Color() == clLime;
+        dot->Brush()->SetColor(green ? clRed : clLime);
+        QTRY_VERIFY(!m_painted.isEmpty());
+        settle();
+    };
+    settle();
+    toggleDot();
+    toggleDot();
+    QVERIFY(m_form->BackdropTiles() > 0);
+
+    switch (change) {
+        case 1:
+            m_form->SetColor(clYellow);
+            break;
+        case 2:
+            m_a->colour = Qt::magenta;
+            m_a->Invalidate();
+            break;
+        case 3:
+            m_b->Hide();
+            break;
+        case 4:
+            m_a->SetBounds(60, 45, 10, 10);
+            break;
+        case 5:
+            delete m_b;
+            m_b = nullptr;
+            break;
+        default:
+            break;
+    }
+    if (change != 0) {
+        QTRY_VERIFY(!m_painted.isEmpty());
+        settle();
+    }
+    toggleDot();
+    const QImage afterChange = shown();
+    // The window painted whole, without anything kept.
+    m_form->Widget()->repaint();
+    settle();
+    QCOMPARE(afterChange, shown());
 }
 
 QTEST_MAIN(TestPainting)
