@@ -197,6 +197,21 @@ TControl* TWinControl::ControlAtPos(const QPoint& clientPoint) const {
     return nullptr;
 }
 
+void TWinControl::PaintRegion(QPainter& painter, const QRegion& region) {
+    // Scattered changes (a few dots, a few lamps) are painted rectangle by rectangle rather
+    // than as the one rectangle that spans them.
+    m_paintingWhole = HasWidget() && region.boundingRect().contains(m_widget->rect());
+    if (m_paintingWhole)
+        dropBackdrop();
+    for (const QRect& rect : region) {
+        painter.save();
+        painter.setClipRect(rect);
+        PaintWindow(painter, rect);
+        painter.restore();
+    }
+    m_paintingWhole = false;
+}
+
 void TWinControl::PaintWindow(QPainter& painter, const QRect& widgetRect) {
     const QRect clientRect = widgetRect.translated(-m_clientOffset);
     std::size_t first = 0;
@@ -225,7 +240,7 @@ void TWinControl::paintBackground(QPainter& painter, const QRect& widgetRect,
 
 bool TWinControl::paintBackdrop(QPainter& painter, const QRect& widgetRect) {
     // Worth keeping only where something lies beneath the controls that change.
-    if (m_firstChanged <= 0 || !HasWidget())
+    if (m_firstChanged <= 0 || m_paintingWhole || !HasWidget())
         return false;
     if (!m_backdrop)
         m_backdrop = std::make_unique<Backdrop>();

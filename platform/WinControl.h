@@ -10,6 +10,7 @@
 
 class Backdrop;
 class QMouseEvent;
+class QRegion;
 class QPainter;
 class QWidget;
 
@@ -53,6 +54,9 @@ public:
     void SetFocus();
 
     // Entry points for the widget.
+    // Paints a region of the widget rectangle by rectangle. A region that reaches across the
+    // whole widget paints everything afresh, without the kept pixels beneath changing controls.
+    void PaintRegion(QPainter& painter, const QRegion& region);
     virtual void PaintWindow(QPainter& painter, const QRect& widgetRect);
     void WidgetMouseEvent(QMouseEvent* event);
 
@@ -141,6 +145,7 @@ private:
     // the backdrop keeps their pixels with the background's; -1 while none has changed.
     int m_firstChanged = -1;
     bool m_painted = false;
+    bool m_paintingWhole = false;
     std::unique_ptr<Backdrop> m_backdrop;
 
     // Set while forwarded input is handled: it lands where it says, wherever the pointer is.

@@ -303,10 +303,13 @@ void TestPainting::changingControlShowsWhatLiesBeneathAsItIs() {
     dot->SetShape(TShapeType::stCircle);
     dot->SetBounds(55, 40, 30, 30);
     dot->SetParent(m_form);
-    const QRect around(50, 35, 40, 40);
-    auto shown = [this, &around] {
-        QWidget* window = m_form->Window();
-        return window->screen()->grabWindow(window->winId()).toImage().copy(around);
+    // Its corners: over A, over B, over the form; and its middle.
+    const QList<QPoint> places = {{56, 41}, {84, 41}, {56, 68}, {84, 68}, {70, 55}};
+    auto shown = [this, &places] {
+        QList<QRgb> colours;
+        for (const QPoint& place : places)
+            colours << pixel(place.x(), place.y());
+        return colours;
     };
     auto toggleDot = [this, dot] {
         const bool green = dot->Brush()->Color() == clLime;
@@ -345,11 +348,12 @@ void TestPainting::changingControlShowsWhatLiesBeneathAsItIs() {
         settle();
     }
     toggleDot();
-    const QImage afterChange = shown();
-    // The window painted whole, without anything kept.
-    m_form->Widget()->repaint();
-    settle();
-    QCOMPARE(afterChange, shown());
+    // As painted afresh, control by control, off the screen.
+    const QImage fresh = m_form->GetFormImage();
+    QList<QRgb> expected;
+    for (const QPoint& place : places)
+        expected << (fresh.pixel(place) | 0xff000000u);
+    QCOMPARE(shown(), expected);
 }
 
 QTEST_MAIN(TestPainting)
