@@ -327,14 +327,14 @@ void TestPainting::changingControlShowsWhatLiesBeneathAsItIs() {
             m_form->SetColor(clYellow);
             break;
         case 2:
-            m_a->colour = Qt::magenta;
-            m_a->Invalidate();
+            m_b->colour = Qt::magenta;
+            m_b->Invalidate();
             break;
         case 3:
             m_b->Hide();
             break;
         case 4:
-            m_a->SetBounds(60, 45, 10, 10);
+            m_b->SetBounds(60, 45, 10, 10);
             break;
         case 5:
             delete m_b;
