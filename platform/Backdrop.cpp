@@ -42,17 +42,20 @@ bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& wi
         Drop();
         m_windowSize = windowSize;
         m_format = target->format();
+        m_tileSize = windowSize.width() * windowSize.height() <= WholeArea
+                         ? windowSize
+                         : QSize(TileSize, TileSize);
     }
-    const int firstColumn = area.left() / TileSize;
-    const int lastColumn = area.right() / TileSize;
-    const int firstRow = area.top() / TileSize;
-    const int lastRow = area.bottom() / TileSize;
+    const int firstColumn = area.left() / m_tileSize.width();
+    const int lastColumn = area.right() / m_tileSize.width();
+    const int firstRow = area.top() / m_tileSize.height();
+    const int lastRow = area.bottom() / m_tileSize.height();
     // A rectangle so large that its tiles would push each other out is painted as it comes.
     if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) > MaxTiles)
         return false;
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
-            const QPoint corner(column * TileSize, row * TileSize);
+            const QPoint corner(column * m_tileSize.width(), row * m_tileSize.height());
             const QImage& pixels = tile(QPoint(column, row), painter, paintLayers);
             const QRect part = area & QRect(corner, pixels.size());
             painter.drawImage(part.topLeft(), pixels, part.translated(-corner));
@@ -80,7 +83,8 @@ const QImage& Backdrop::tile(QPoint index, const QPainter& painter,
         m_tiles.erase(oldest);
     }
     const QRect place =
-        QRect(index * TileSize, QSize(TileSize, TileSize)) & QRect(QPoint(0, 0), m_windowSize);
+        QRect(QPoint(index.x() * m_tileSize.width(), index.y() * m_tileSize.height()), m_tileSize) &
+        QRect(QPoint(0, 0), m_windowSize);
     QImage pixels(place.size(), m_format);
     // Text comes out as it would on the window: its font, resolution and smoothing.
     const QPaintDevice* device = painter.device();

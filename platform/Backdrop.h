@@ -15,11 +15,12 @@ class QPainter;
 // a copy of the kept pixels and the paint of the controls above them, not the paint of every
 // control under it. Kept in tiles of the window's pixels, made when first needed and at most
 // MaxTiles of them, the least recently used going first, so a large window keeps only the
-// places where things change.
+// places where things change; a window no larger than WholeArea is kept as one tile.
 class Backdrop {
 public:
     static constexpr int TileSize = 64;
     static constexpr int MaxTiles = 16;
+    static constexpr int WholeArea = 4 * TileSize * TileSize;
 
     // Paints the layers under the changing controls in a rectangle of the window, as the window
     // would paint them: given the painter, already moved to the tile, and the rectangle.
@@ -46,6 +47,7 @@ private:
 
     std::map<std::pair<int, int>, Tile> m_tiles;
     QSize m_windowSize;
+    QSize m_tileSize;
     QImage::Format m_format = QImage::Format_Invalid;
     std::uint64_t m_clock = 0;
 };

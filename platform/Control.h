@@ -16,6 +16,9 @@ constexpr TControlStyle csCaptureMouse = 0x01;
 constexpr TControlStyle csClickEvents = 0x02;
 constexpr TControlStyle csDoubleClicks = 0x04;
 constexpr TControlStyle csOpaque = 0x08;
+// Paint touches no pixel outside the part it is asked to paint (PaintRect), or clips itself
+// where it would: its parent need not cut it to that part.
+constexpr TControlStyle csClipsItself = 0x10;
 
 using TControlState = unsigned;
 constexpr TControlState csLButtonDown = 0x01;

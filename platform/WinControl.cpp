@@ -271,7 +271,11 @@ void TWinControl::paintControls(QPainter& painter, const QRect& clientRect, std:
         const QRect dirty = bounds & clientRect;
         if (dirty.isEmpty())
             continue;
-        painter.setClipRect(dirty);
+        // The window's own cut (what its children cover) holds either way.
+        if (control->ControlStyle() & csClipsItself)
+            painter.setClipping(false);
+        else
+            painter.setClipRect(dirty);
         painter.translate(bounds.topLeft());
         control->PaintControl(painter, dirty.translated(-bounds.topLeft()));
         painter.translate(-bounds.topLeft());

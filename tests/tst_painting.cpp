@@ -52,6 +52,8 @@ private slots:
     void opaqueImageStyle_data();
     void opaqueImageStyle();
     void enlargedImageDoesNotHideWhatItNoLongerCovers();
+    void controlThatClipsItselfKeepsToItsPart_data();
+    void controlThatClipsItselfKeepsToItsPart();
     void changingControlShowsWhatLiesBeneathAsItIs_data();
     void changingControlShowsWhatLiesBeneathAsItIs();
 
@@ -282,6 +284,58 @@ void TestPainting::enlargedImageDoesNotHideWhatItNoLongerCovers() {
     QTRY_VERIFY(!m_painted.isEmpty());
     settle();
     QCOMPARE(pixel(90, 55), qRgb(255, 255, 255));
+}
+
+void TestPainting::controlThatClipsItselfKeepsToItsPart_data() {
+    // Controls their window paints without cutting them to the part asked for.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("shape") << "shape" << 1.0;
+    QTest::newRow("shape, scaled") << "shape" << 2.0;
+    QTest::newRow("picture") << "picture" << 1.0;
+}
+
+void TestPainting::controlThatClipsItselfKeepsToItsPart() {
+    QFETCH(QString, kind);
+    QFETCH(qreal, scale);
+    TControl* control = nullptr;
+    if (kind == u"shape") {
+        auto* shape = new TShape(m_form);
+        shape->Brush()->SetColor(clRed);
+        shape->Pen()->SetWidth(3);
+        control = shape;
+    } else {
+        auto* image = new TImage(m_form);
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        image->SetPicture(picture);
+        control = image;
+    }
+    control->SetBounds(0, 0, 40, 40);
+    QVERIFY(control->ControlStyle() & csClipsItself);
+    QImage surface(QSize(60, 60) * scale, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    const QRect part(10, 12, 9, 7);
+    {
+        QPainter painter(&surface);
+        painter.scale(scale, scale);
+        painter.translate(5, 5);
+        control->PaintControl(painter, part);
+    }
+    const QRect touched = QRectF(part.translated(5, 5).toRectF().topLeft() * scale,
+                                 part.size().toSizeF() * scale)
+                              .toAlignedRect();
+    bool paintedInside = false;
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            const bool white = surface.pixel(x, y) == qRgb(255, 255, 255);
+            if (!touched.contains(x, y))
+                QVERIFY2(white, qPrintable(QStringLiteral("painted at %1,%2").arg(x).arg(y)));
+            else if (!white)
+                paintedInside = true;
+        }
+    }
+    QVERIFY(paintedInside);
 }
 
 void TestPainting::changingControlShowsWhatLiesBeneathAsItIs_data() {
