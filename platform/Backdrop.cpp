@@ -53,6 +53,9 @@ bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& wi
     // A rectangle so large that its tiles would push each other out is painted as it comes.
     if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) > MaxTiles)
         return false;
+    // A tile holds what painting there would leave, background and all: it replaces what is
+    // there, which costs a plain copy rather than a blend of every pixel.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const QPoint corner(column * m_tileSize.width(), row * m_tileSize.height());
@@ -61,6 +64,7 @@ bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& wi
             painter.drawImage(part.topLeft(), pixels, part.translated(-corner));
         }
     }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     return true;
 }
 
