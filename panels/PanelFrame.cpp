@@ -62,13 +62,19 @@ void TPanelFrame::ShowButtons(bool Visible) {
 }
 
 void TPanelFrame::RandomizeLights() {
-    for (int i = 0; i < ComponentCount(); ++i) {
-        if (auto* lamp = dynamic_cast<TYellowLight*>(Components(i))) {
-            if (Random(5) >= 2)
-                lamp->TurnOff();
-            else
-                lamp->TurnOn();
+    if (m_lampsFoundIn != ComponentsVersion()) {
+        m_lamps.clear();
+        for (int i = 0; i < ComponentCount(); ++i) {
+            if (auto* lamp = dynamic_cast<TYellowLight*>(Components(i)))
+                m_lamps.push_back(lamp);
         }
+        m_lampsFoundIn = ComponentsVersion();
+    }
+    for (TYellowLight* lamp : m_lamps) {
+        if (Random(5) >= 2)
+            lamp->TurnOff();
+        else
+            lamp->TurnOn();
     }
 }
 

@@ -5,10 +5,12 @@
 #include "platform/Form.h"
 
 #include <array>
+#include <vector>
 
 class TBitBtn;
 class TImage;
 class TPanel;
+class TYellowLight;
 
 // What the six console panels share: the trapezoid window, the picture, the button strip that
 // appears over the top bevel, dragging by the strip, the ring of neighbours, print and hide.
@@ -65,4 +67,8 @@ private:
     void navigateTo(TPanelFrame* target);
 
     int m_number;
+    // The lamps among the components, in component order, and the components they were
+    // found among.
+    std::vector<TYellowLight*> m_lamps;
+    std::uint64_t m_lampsFoundIn = ~std::uint64_t(0);
 };

@@ -39,10 +39,13 @@ void TComponent::DestroyComponents() {
 
 void TComponent::InsertComponent(TComponent* component) {
     m_components.push_back(component);
+    ++m_componentsVersion;
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
     auto it = std::find(m_components.begin(), m_components.end(), component);
-    if (it != m_components.end())
+    if (it != m_components.end()) {
         m_components.erase(it);
+        ++m_componentsVersion;
+    }
 }

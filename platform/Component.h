@@ -2,6 +2,7 @@
 
 #include "platform/Types.h"
 
+#include <cstdint>
 #include <vector>
 
 // Something with a name that may own other components; an owner destroys what it owns,
@@ -23,6 +24,9 @@ public:
     int ComponentCount() const { return static_cast<int>(m_components.size()); }
     TComponent* Components(int index) const { return m_components.at(index); }
     TComponent* FindComponent(const QString& name) const;
+    // Changes each time a component is added or taken away: what was found among them
+    // holds while it stays the same.
+    std::uint64_t ComponentsVersion() const { return m_componentsVersion; }
 
     // True while the component is shown in a form designer rather than running.
     bool Designing() const { return m_designing; }
@@ -42,6 +46,7 @@ private:
 
     TComponent* m_owner = nullptr;
     std::vector<TComponent*> m_components;
+    std::uint64_t m_componentsVersion = 0;
     QString m_name;
     int m_tag = 0;
     bool m_designing = false;

@@ -51,6 +51,8 @@ void TControl::SetVisible(bool visible) {
     if (visible == m_visible)
         return;
     m_visible = visible;
+    if (!IsWindowed() && m_parent)
+        m_parent->controlChanging(this);
     if (!IsWindowed() && m_parent && m_parent->HasWidget()) {
         NotifyChanged();
         m_parent->Widget()->update(m_bounds.translated(m_parent->ClientOffset()));
@@ -59,11 +61,17 @@ void TControl::SetVisible(bool visible) {
 }
 
 void TControl::SetEnabled(bool enabled) {
+    // A control may look different when disabled: what lies beneath changes with it.
+    if (enabled != m_enabled && !IsWindowed() && m_parent)
+        m_parent->controlChanging(this);
     m_enabled = enabled;
 }
 
 void TControl::Repaint() {
-    if (!m_visible || !m_parent || !m_parent->HasWidget())
+    if (!m_visible || !m_parent)
+        return;
+    m_parent->controlChanging(this);
+    if (!m_parent->HasWidget())
         return;
     NotifyChanged();
     const QRect area = m_bounds.translated(m_parent->ClientOffset());
@@ -74,7 +82,10 @@ void TControl::Repaint() {
 }
 
 void TControl::Invalidate() {
-    if (!m_visible || !m_parent || !m_parent->HasWidget())
+    if (!m_visible || !m_parent)
+        return;
+    m_parent->controlChanging(this);
+    if (!m_parent->HasWidget())
         return;
     NotifyChanged();
     const QRect area = m_bounds.translated(m_parent->ClientOffset());
@@ -86,8 +97,8 @@ void TControl::Invalidate() {
 
 TForm* TControl::ParentForm() const {
     for (const TControl* control = this; control; control = control->m_parent) {
-        if (auto* form = dynamic_cast<const TForm*>(control))
-            return const_cast<TForm*>(form);
+        if (control->IsForm())
+            return const_cast<TForm*>(static_cast<const TForm*>(control));
     }
     return nullptr;
 }

@@ -16,6 +16,9 @@ constexpr TControlStyle csCaptureMouse = 0x01;
 constexpr TControlStyle csClickEvents = 0x02;
 constexpr TControlStyle csDoubleClicks = 0x04;
 constexpr TControlStyle csOpaque = 0x08;
+// Paint touches no pixel outside the part it is asked to paint (PaintRect), or clips itself
+// where it would: its parent need not cut it to that part.
+constexpr TControlStyle csClipsItself = 0x10;
 
 using TControlState = unsigned;
 constexpr TControlState csLButtonDown = 0x01;
@@ -81,6 +84,8 @@ public:
 
     // A windowed control has a widget of its own; a windowless one is painted by its parent.
     virtual bool IsWindowed() const { return false; }
+    // A form is a window of its own on the screen, the top of its controls' parent chain.
+    virtual bool IsForm() const { return false; }
     // Paints a windowless control; the painter's origin is the control's top-left corner and
     // dirty is the part that needs painting, in the control's coordinates. Leaves the painter's
     // state as it found it (TCanvas does so on every call), since the next control is painted

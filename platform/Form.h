@@ -52,6 +52,8 @@ public:
     ~TForm() override;
     KELVOR_CLASS_NAME(TForm)
 
+    bool IsForm() const override { return true; }
+
     // The top-level window; the client widget (Widget()) lies inside it.
     QWidget* Window();
 

@@ -3,6 +3,8 @@
 #include <QPainter>
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
+    // Paint copies just the part asked for.
+    SetControlStyle(ControlStyle() | csClipsItself);
     SetBounds(0, 0, 105, 105);
 }
 

@@ -19,6 +19,7 @@ bool onPixelGrid(const QPainter& painter) {
 }  // namespace
 
 TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {
+    SetControlStyle(ControlStyle() | csClipsItself);
     SetBounds(0, 0, 65, 65);
     m_pen.OnChange = [this] { Invalidate(); };
     m_brush.OnChange = [this] { Invalidate(); };
@@ -58,13 +59,21 @@ void TShape::Paint() {
     // Without smoothing every pixel of the figure is either drawn in full or left alone, so
     // its picture laid over the background gives the very pixels that drawing it would. An
     // ellipse is traced whole to fill a few pixels, a box takes a call for each edge.
+    const QRect dirty = PaintRect();
     if (painter && onPixelGrid(*painter)) {
+        // Just the part asked for.
         const QImage& figure = figurePicture();
         const int margin = (figure.width() - Width()) / 2;
-        painter->drawImage(QPoint(-margin, -margin), figure);
+        painter->drawImage(dirty.topLeft(), figure, dirty.translated(margin, margin));
         return;
     }
+    if (painter) {
+        painter->save();
+        painter->setClipRect(dirty);
+    }
     drawFigure(canvas);
+    if (painter)
+        painter->restore();
 }
 
 const QImage& TShape::figurePicture() {

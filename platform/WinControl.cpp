@@ -1,5 +1,6 @@
 #include "platform/WinControl.h"
 
+#include "platform/Backdrop.h"
 #include "platform/FormWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/Menus.h"
@@ -127,11 +128,13 @@ void TWinControl::SetEnabled(bool enabled) {
 }
 
 void TWinControl::Repaint() {
+    dropBackdrop();
     if (HasWidget())
         m_widget->repaint();
 }
 
 void TWinControl::Invalidate() {
+    dropBackdrop();
     if (HasWidget())
         m_widget->update();
 }
@@ -148,13 +151,40 @@ void TWinControl::SetFocus() {
 }
 
 void TWinControl::InsertControl(TControl* control) {
+    // A new control lies above all the others: what lies beneath the changing ones is as it was.
     m_controls.push_back(control);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
     auto it = std::find(m_controls.begin(), m_controls.end(), control);
-    if (it != m_controls.end())
-        m_controls.erase(it);
+    if (it == m_controls.end())
+        return;
+    const int index = int(it - m_controls.begin());
+    m_controls.erase(it);
+    if (m_firstChanged > index) {
+        m_firstChanged = index;
+        dropBackdrop();
+    }
+}
+
+void TWinControl::controlChanging(const TControl* control) {
+    const auto it = std::find(m_controls.begin(), m_controls.end(), control);
+    const int index = int(it - m_controls.begin());
+    if (m_firstChanged >= 0 && index >= m_firstChanged)
+        return;
+    // Changes made while the window is being built say nothing of what will change later.
+    if (m_painted)
+        m_firstChanged = index;
+    dropBackdrop();
+}
+
+void TWinControl::dropBackdrop() {
+    if (m_backdrop)
+        m_backdrop->Drop();
+}
+
+int TWinControl::BackdropTiles() const {
+    return m_backdrop ? m_backdrop->TileCount() : 0;
 }
 
 TControl* TWinControl::ControlAtPos(const QPoint& clientPoint) const {
@@ -167,34 +197,85 @@ TControl* TWinControl::ControlAtPos(const QPoint& clientPoint) const {
     return nullptr;
 }
 
+void TWinControl::PaintRegion(QPainter& painter, const QRegion& region) {
+    // Scattered changes (a few dots, a few lamps) are painted rectangle by rectangle rather
+    // than as the one rectangle that spans them.
+    m_paintingWhole = HasWidget() && region.boundingRect().contains(m_widget->rect());
+    if (m_paintingWhole)
+        dropBackdrop();
+    for (const QRect& rect : region) {
+        painter.save();
+        painter.setClipRect(rect);
+        PaintWindow(painter, rect);
+        painter.restore();
+    }
+    m_paintingWhole = false;
+}
+
 void TWinControl::PaintWindow(QPainter& painter, const QRect& widgetRect) {
     const QRect clientRect = widgetRect.translated(-m_clientOffset);
+    std::size_t first = 0;
+    if (paintBackdrop(painter, widgetRect))
+        first = std::size_t(m_firstChanged);
+    else
+        paintBackground(painter, widgetRect, clientRect);
+    m_painted = true;
+    painter.save();
+    painter.translate(m_clientOffset);
+    paintControls(painter, clientRect, first, m_controls.size());
+    painter.restore();
+    if (PaintObserver)
+        PaintObserver(this, widgetRect);
+}
+
+void TWinControl::paintBackground(QPainter& painter, const QRect& widgetRect,
+                                  const QRect& clientRect) {
     const bool covered = std::any_of(m_controls.begin(), m_controls.end(), [&](TControl* c) {
         return !c->IsWindowed() && c->Visible() && (c->ControlStyle() & csOpaque) &&
                c->BoundsRect().contains(clientRect);
     });
     if (!covered)
         painter.fillRect(widgetRect, toQColor(m_color));
-    painter.save();
-    painter.translate(m_clientOffset);
-    PaintControls(painter, clientRect);
-    painter.restore();
-    if (PaintObserver)
-        PaintObserver(this, widgetRect);
+}
+
+bool TWinControl::paintBackdrop(QPainter& painter, const QRect& widgetRect) {
+    // Worth keeping only where something lies beneath the controls that change.
+    if (m_firstChanged <= 0 || m_paintingWhole || !HasWidget())
+        return false;
+    if (!m_backdrop)
+        m_backdrop = std::make_unique<Backdrop>();
+    const auto steady = std::size_t(m_firstChanged);
+    return m_backdrop->Paint(painter, widgetRect, m_widget->size(),
+                             [this, steady](QPainter& layers, const QRect& rect) {
+                                 const QRect clientRect = rect.translated(-m_clientOffset);
+                                 layers.fillRect(rect, toQColor(m_color));
+                                 layers.translate(m_clientOffset);
+                                 paintControls(layers, clientRect, 0, steady);
+                             });
 }
 
 void TWinControl::PaintControls(QPainter& painter, const QRect& clientRect) {
+    paintControls(painter, clientRect, 0, m_controls.size());
+}
+
+void TWinControl::paintControls(QPainter& painter, const QRect& clientRect, std::size_t first,
+                                std::size_t end) {
     // Each control's clip replaces the last one and its origin is moved there and back, so the
     // painter's state is saved once for all the controls rather than once for each.
     painter.save();
-    for (TControl* control : m_controls) {
+    for (std::size_t i = first; i < end; ++i) {
+        TControl* control = m_controls[i];
         if (control->IsWindowed() || !control->Visible())
             continue;
         const QRect bounds = control->BoundsRect();
         const QRect dirty = bounds & clientRect;
         if (dirty.isEmpty())
             continue;
-        painter.setClipRect(dirty);
+        // The window's own cut (what its children cover) holds either way.
+        if (control->ControlStyle() & csClipsItself)
+            painter.setClipping(false);
+        else
+            painter.setClipRect(dirty);
         painter.translate(bounds.topLeft());
         control->PaintControl(painter, dirty.translated(-bounds.topLeft()));
         painter.translate(-bounds.topLeft());

@@ -5,9 +5,12 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class Backdrop;
 class QMouseEvent;
+class QRegion;
 class QPainter;
 class QWidget;
 
@@ -51,11 +54,16 @@ public:
     void SetFocus();
 
     // Entry points for the widget.
+    // Paints a region of the widget rectangle by rectangle. A region that reaches across the
+    // whole widget paints everything afresh, without the kept pixels beneath changing controls.
+    void PaintRegion(QPainter& painter, const QRegion& region);
     virtual void PaintWindow(QPainter& painter, const QRect& widgetRect);
     void WidgetMouseEvent(QMouseEvent* event);
 
     // Paints the windowless children that meet a client rectangle, in creation order.
     void PaintControls(QPainter& painter, const QRect& clientRect);
+    // How many tiles of kept pixels the window holds beneath its changing controls; for tests.
+    int BackdropTiles() const;
 
     // Which windowed children a picture of the window shows and lets take input.
     using ChildFilter = std::function<bool(const TWinControl*)>;
@@ -95,6 +103,16 @@ private:
     friend class TControl;
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
+    // Told by a windowless child before it shows a change.
+    void controlChanging(const TControl* control);
+    void dropBackdrop();
+    // The window's own background in a rectangle of its widget.
+    void paintBackground(QPainter& painter, const QRect& widgetRect, const QRect& clientRect);
+    // Lays the kept pixels beneath the changing controls over a rectangle; false where there
+    // are none to be had, and nothing was painted.
+    bool paintBackdrop(QPainter& painter, const QRect& widgetRect);
+    void paintControls(QPainter& painter, const QRect& clientRect, std::size_t first,
+                       std::size_t end);
     bool PointInWindowRegion(const QPoint& widgetPoint) const;
 
     // Where a mouse event lands: the control, the point in its coordinates, and whether the
@@ -123,6 +141,12 @@ private:
     TColor m_color = clBtnFace;
     int m_tabOrder = 0;
     QPoint m_clientOffset;
+    // The controls below this index have not changed since the window was first painted, and
+    // the backdrop keeps their pixels with the background's; -1 while none has changed.
+    int m_firstChanged = -1;
+    bool m_painted = false;
+    bool m_paintingWhole = false;
+    std::unique_ptr<Backdrop> m_backdrop;
 
     // Set while forwarded input is handled: it lands where it says, wherever the pointer is.
     static bool s_forwarding;

@@ -15,16 +15,7 @@ WinControlWidget::WinControlWidget(TWinControl* control, QWidget* parent)
 
 void WinControlWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    // Scattered changes (a few dots, a few lamps) are painted rectangle by rectangle rather
-    // than as the one rectangle that spans them.
-    Guard([&] {
-        for (const QRect& rect : event->region()) {
-            painter.save();
-            painter.setClipRect(rect);
-            m_control->PaintWindow(painter, rect);
-            painter.restore();
-        }
-    });
+    Guard([&] { m_control->PaintRegion(painter, event->region()); });
 }
 
 void WinControlWidget::mousePressEvent(QMouseEvent* event) {

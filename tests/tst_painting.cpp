@@ -4,6 +4,7 @@
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Panel.h"
+#include "platform/Shape.h"
 #include "platform/Timer.h"
 #include "tests/support/PlatformProbe.h"
 
@@ -51,6 +52,10 @@ private slots:
     void opaqueImageStyle_data();
     void opaqueImageStyle();
     void enlargedImageDoesNotHideWhatItNoLongerCovers();
+    void controlThatClipsItselfKeepsToItsPart_data();
+    void controlThatClipsItselfKeepsToItsPart();
+    void changingControlShowsWhatLiesBeneathAsItIs_data();
+    void changingControlShowsWhatLiesBeneathAsItIs();
 
 private:
     // What the window shows, read back from the window system rather than painted afresh.
@@ -279,6 +284,130 @@ void TestPainting::enlargedImageDoesNotHideWhatItNoLongerCovers() {
     QTRY_VERIFY(!m_painted.isEmpty());
     settle();
     QCOMPARE(pixel(90, 55), qRgb(255, 255, 255));
+}
+
+void TestPainting::controlThatClipsItselfKeepsToItsPart_data() {
+    // Controls their window paints without cutting them to the part asked for.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("shape") << "shape" << 1.0;
+    QTest::newRow("shape, scaled") << "shape" << 2.0;
+    QTest::newRow("picture") << "picture" << 1.0;
+}
+
+void TestPainting::controlThatClipsItselfKeepsToItsPart() {
+    QFETCH(QString, kind);
+    QFETCH(qreal, scale);
+    TControl* control = nullptr;
+    if (kind == u"shape") {
+        auto* shape = new TShape(m_form);
+        shape->Brush()->SetColor(clRed);
+        shape->Pen()->SetWidth(3);
+        control = shape;
+    } else {
+        auto* image = new TImage(m_form);
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        image->SetPicture(picture);
+        control = image;
+    }
+    control->SetBounds(0, 0, 40, 40);
+    QVERIFY(control->ControlStyle() & csClipsItself);
+    QImage surface(QSize(60, 60) * scale, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    const QRect part(10, 12, 9, 7);
+    {
+        QPainter painter(&surface);
+        painter.scale(scale, scale);
+        painter.translate(5, 5);
+        control->PaintControl(painter, part);
+    }
+    const QRect touched = QRectF(part.translated(5, 5).toRectF().topLeft() * scale,
+                                 part.size().toSizeF() * scale)
+                              .toAlignedRect();
+    bool paintedInside = false;
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            const bool white = surface.pixel(x, y) == qRgb(255, 255, 255);
+            if (!touched.contains(x, y))
+                QVERIFY2(white, qPrintable(QStringLiteral("painted at %1,%2").arg(x).arg(y)));
+            else if (!white)
+                paintedInside = true;
+        }
+    }
+    QVERIFY(paintedInside);
+}
+
+void TestPainting::changingControlShowsWhatLiesBeneathAsItIs_data() {
+    // What changes beneath a dot that keeps changing, between two of its changes.
+    QTest::addColumn<int>("change");
+    QTest::newRow("nothing") << 0;
+    QTest::newRow("the window's colour") << 1;
+    QTest::newRow("a control beneath repainted") << 2;
+    QTest::newRow("a control beneath hidden") << 3;
+    QTest::newRow("a control beneath moved") << 4;
+    QTest::newRow("a control beneath destroyed") << 5;
+}
+
+void TestPainting::changingControlShowsWhatLiesBeneathAsItIs() {
+    // A round dot over A, B and the form: its corners show what lies beneath it, which the
+    // window keeps as pixels once the dot has changed; they must be the pixels of the moment.
+    QFETCH(int, change);
+    auto* dot = new TShape(m_form);
+    dot->SetShape(TShapeType::stCircle);
+    dot->SetBounds(55, 40, 30, 30);
+    dot->SetParent(m_form);
+    // Its corners: over A, over B, over the form; and its middle.
+    const QList<QPoint> places = {{56, 41}, {84, 41}, {56, 68}, {84, 68}, {70, 55}};
+    auto shown = [this, &places] {
+        QList<QRgb> colours;
+        for (const QPoint& place : places)
+            colours << pixel(place.x(), place.y());
+        return colours;
+    };
+    auto toggleDot = [this, dot] {
+        const bool green = dot->Brush()->Color() == clLime;
+        dot->Brush()->SetColor(green ? clRed : clLime);
+        QTRY_VERIFY(!m_painted.isEmpty());
+        settle();
+    };
+    settle();
+    toggleDot();
+    toggleDot();
+    QVERIFY(m_form->BackdropTiles() > 0);
+
+    switch (change) {
+        case 1:
+            m_form->SetColor(clYellow);
+            break;
+        case 2:
+            m_b->colour = Qt::magenta;
+            m_b->Invalidate();
+            break;
+        case 3:
+            m_b->Hide();
+            break;
+        case 4:
+            m_b->SetBounds(60, 45, 10, 10);
+            break;
+        case 5:
+            delete m_b;
+            m_b = nullptr;
+            break;
+        default:
+            break;
+    }
+    if (change != 0) {
+        QTRY_VERIFY(!m_painted.isEmpty());
+        settle();
+    }
+    toggleDot();
+    // As painted afresh, control by control, off the screen.
+    const QImage fresh = m_form->GetFormImage();
+    QList<QRgb> expected;
+    for (const QPoint& place : places)
+        expected << (fresh.pixel(place) | 0xff000000u);
+    QCOMPARE(shown(), expected);
 }
 
 QTEST_MAIN(TestPainting)

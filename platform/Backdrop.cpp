@@ -1,0 +1,109 @@
+#include "platform/Backdrop.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The image a painter's pixels land in, or null where they land elsewhere (a printer, say).
+const QImage* targetImage(const QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device)
+                                                           : nullptr;
+}
+
+// True where pixels kept from an earlier paint land on the very pixels this painter would
+// paint: moved by whole pixels only, laid over what is there in full.
+bool landsExactly(const QPainter& painter) {
+    const QTransform transform = painter.deviceTransform();
+    return transform.type() <= QTransform::TxTranslate &&
+           transform.dx() == std::floor(transform.dx()) &&
+           transform.dy() == std::floor(transform.dy()) &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.opacity() == 1.0;
+}
+
+}  // namespace
+
+bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& windowSize,
+                     const LayerPainter& paintLayers) {
+    const QRect window(QPoint(0, 0), windowSize);
+    const QRect area = widgetRect & window;
+    if (area.isEmpty() || area == window || !landsExactly(painter))
+        return false;
+    const QImage* target = targetImage(painter);
+    if (!target)
+        return false;
+    if (windowSize != m_windowSize || target->format() != m_format) {
+        Drop();
+        m_windowSize = windowSize;
+        m_format = target->format();
+        m_tileSize = windowSize.width() * windowSize.height() <= WholeArea
+                         ? windowSize
+                         : QSize(TileSize, TileSize);
+    }
+    const int firstColumn = area.left() / m_tileSize.width();
+    const int lastColumn = area.right() / m_tileSize.width();
+    const int firstRow = area.top() / m_tileSize.height();
+    const int lastRow = area.bottom() / m_tileSize.height();
+    // A rectangle so large that its tiles would push each other out is painted as it comes.
+    if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) > MaxTiles)
+        return false;
+    // A tile holds what painting there would leave, background and all: it replaces what is
+    // there, which costs a plain copy rather than a blend of every pixel.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const QPoint corner(column * m_tileSize.width(), row * m_tileSize.height());
+            const QImage& pixels = tile(QPoint(column, row), painter, paintLayers);
+            const QRect part = area & QRect(corner, pixels.size());
+            painter.drawImage(part.topLeft(), pixels, part.translated(-corner));
+        }
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return true;
+}
+
+void Backdrop::Drop() {
+    m_tiles.clear();
+}
+
+const QImage& Backdrop::tile(QPoint index, const QPainter& painter,
+                             const LayerPainter& paintLayers) {
+    const auto key = std::make_pair(index.x(), index.y());
+    auto found = m_tiles.find(key);
+    if (found != m_tiles.end()) {
+        found->second.lastUse = ++m_clock;
+        return found->second.pixels;
+    }
+    if (int(m_tiles.size()) >= MaxTiles) {
+        const auto oldest = std::min_element(m_tiles.begin(), m_tiles.end(), [](auto& a, auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        m_tiles.erase(oldest);
+    }
+    const QRect place =
+        QRect(QPoint(index.x() * m_tileSize.width(), index.y() * m_tileSize.height()), m_tileSize) &
+        QRect(QPoint(0, 0), m_windowSize);
+    QImage pixels(place.size(), m_format);
+    // Text comes out as it would on the window: its font, resolution and smoothing.
+    const QPaintDevice* device = painter.device();
+    pixels.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+    pixels.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+    {
+        QPainter layers(&pixels);
+        layers.setRenderHints(painter.renderHints());
+        layers.setFont(painter.font());
+        layers.translate(-place.topLeft());
+        layers.setClipRect(place);
+        paintLayers(layers, place);
+    }
+    Tile& made = m_tiles[key];
+    made.pixels = std::move(pixels);
+    made.lastUse = ++m_clock;
+    return made.pixels;
+}
