@@ -433,7 +433,14 @@ void TestConsoleView::changesComposeAsAFreshPicture() {
         {[&] { dot->Brush()->SetColor(bluer); }, [&] { dot->Brush()->SetColor(olive); },
          [&] { dot->Brush()->SetColor(bluer); }, [&] { dot->Brush()->SetColor(olive); }},
     };
+    // The same changes seen first at another size: nothing of that size may outlast it.
     ConsolePicture picture(AllPanels());
+    picture.SetSize(size - QSize(37, 23));
+    picture.Update();
+    for (const auto& change : scripts[std::size_t(script)]) {
+        change();
+        picture.Update();
+    }
     picture.SetSize(size);
     picture.Update();
     int step = 0;

@@ -28,7 +28,7 @@ constexpr std::size_t maxOutdated = 1024;
 // Composed tiles kept for their return: the lamps and dots of a running console come back to a
 // few states each.
 constexpr std::size_t maxPieces = 4096;
-constexpr std::size_t maxPieceBytes = 32u << 20;
+constexpr std::size_t maxPieceBytes = 16u << 20;
 // A tile reads more panel pixels than this only in a very small picture, where composing it
 // costs little: not worth keeping.
 constexpr std::size_t maxSourceBytes = 64u << 10;
@@ -144,7 +144,10 @@ void ConsolePicture::SetSize(const QSize& size) {
     for (int i = 0; i < PanelCount; ++i)
         m_outlineBounds[i] = m_placement.outlines[i].boundingRect().adjusted(-1, -1, 1, 1);
     m_kept.Clear();
-    m_tileGeometry.clear();
+    const auto tiles = std::size_t((picture.width() + TileSize - 1) / TileSize) *
+                       std::size_t((picture.height() + TileSize - 1) / TileSize);
+    m_tileGeometry.assign(tiles, {});
+    m_tileCut.assign(tiles, 0);
     m_whole = true;
     m_outdated.assign(1, m_image.rect());
     if (OnOutdated)
@@ -259,10 +262,11 @@ void ConsolePicture::compose(const std::vector<QRect>& area, bool whole) {
             composeTile(composer(), tile, m_wholeTile, brushes);
             continue;
         }
-        auto [found, fresh] = m_tileGeometry.try_emplace(index);
-        if (fresh)
-            cutOutlines(tile, found->second);
-        const TileGeometry& geometry = found->second;
+        TileGeometry& geometry = m_tileGeometry[std::size_t(index)];
+        if (!m_tileCut[std::size_t(index)]) {
+            cutOutlines(tile, geometry);
+            m_tileCut[std::size_t(index)] = 1;
+        }
         const bool keep = gatherSource(geometry);
         if (const std::vector<quint32>* pixels = keep ? m_kept.Find(index, m_source) : nullptr) {
             copyIn(tile, *pixels);

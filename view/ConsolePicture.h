@@ -12,7 +12,6 @@
 
 #include <array>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 class TControl;
@@ -109,7 +108,8 @@ private:
     // Everything is composed afresh at the next update, with nothing kept.
     bool m_whole = true;
     // The pieces of the tiles composed since the picture took its size; the same few change.
-    std::unordered_map<int, TileGeometry> m_tileGeometry;
+    std::vector<TileGeometry> m_tileGeometry;
+    std::vector<char> m_tileCut;
     TileGeometry m_wholeTile;
     PieceCache m_kept;
     PieceCache::Source m_source;
