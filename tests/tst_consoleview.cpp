@@ -69,6 +69,8 @@ private slots:
     void cursorStandInEndsWithTheEvent();
     void clipConvex_data();
     void clipConvex();
+    void changesComposeAsAFreshPicture_data();
+    void changesComposeAsAFreshPicture();
 
 private:
     QPoint viewPoint(int panelNumber, QPointF panelPoint) const;
@@ -381,6 +383,86 @@ void TestConsoleView::clipConvex() {
     }
     QVERIFY2(std::abs(std::abs(twice) / 2 - area) < 1.0,
              qPrintable(QString::number(std::abs(twice) / 2)));
+}
+
+void TestConsoleView::changesComposeAsAFreshPicture_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("script");
+    // The view's usual size (panel pixels shown at once) and one a little above the panels'
+    // (each panel pixel first enlarged to a 2 x 2 block).
+    const QSize usual = ConsoleView::PreferredSize(QSize(1280, 1024));
+    const QSize enlarged(1400, 1220);
+    const char* scripts[] = {"a lamp on, off and on again", "two lamps side by side in turn",
+                             "the twin circles turning", "a dot one level bluer and back"};
+    for (int script = 0; script < int(std::size(scripts)); ++script) {
+        QTest::addRow("%s, usual size", scripts[script]) << usual << script;
+        QTest::addRow("%s, enlarged", scripts[script]) << enlarged << script;
+    }
+}
+
+// A picture that followed changes back and forth, some of them to states it showed before,
+// holds exactly the pixels of a picture made afresh from the panels as they are.
+void TestConsoleView::changesComposeAsAFreshPicture() {
+    QFETCH(QSize, size);
+    QFETCH(int, script);
+    TFormPanel4* four = FormPanel4;
+    auto* lamp = controlOf<TYellowLight>(panel(5), "YellowLight1");
+    auto* first = controlOf<TYellowLight>(panel(2), "YellowLight1");
+    auto* second = controlOf<TYellowLight>(panel(2), "YellowLight2");
+    TShape* dot = four->LeftDots[2];
+    const TColor olive = dot->Brush()->Color();
+    const TColor bluer = olive + 0x010000;
+    const auto toggle = [](TYellowLight* light) {
+        if (light->LightSwitch() == TOnOff::bulbOn)
+            light->TurnOff();
+        else
+            light->TurnOn();
+    };
+    const auto turnOn = [four] {
+        four->MenuItem_Popup_Clockwise_Clockwise->Click();
+        four->Timer_TwinCirclesTimer(nullptr);
+    };
+    const auto tick = [four] { four->Timer_TwinCirclesTimer(nullptr); };
+    const auto off = [four] { four->MenuItem_Popup_Off->Click(); };
+    const std::vector<std::vector<std::function<void()>>> scripts = {
+        {[&] { toggle(lamp); }, [&] { toggle(lamp); }, [&] { toggle(lamp); },
+         [&] { toggle(lamp); }},
+        {[&] { toggle(first); }, [&] { toggle(second); }, [&] { toggle(first); },
+         [&] { toggle(first); }, [&] { toggle(second); }, [&] { toggle(first); }},
+        {turnOn, tick, tick, off, turnOn, tick, off},
+        {[&] { dot->Brush()->SetColor(bluer); }, [&] { dot->Brush()->SetColor(olive); },
+         [&] { dot->Brush()->SetColor(bluer); }, [&] { dot->Brush()->SetColor(olive); }},
+    };
+    ConsolePicture picture(AllPanels());
+    picture.SetSize(size);
+    picture.Update();
+    int step = 0;
+    for (const auto& change : scripts[std::size_t(script)]) {
+        ++step;
+        change();
+        QVERIFY(picture.Outdated());
+        picture.Update();
+        ConsolePicture fresh(AllPanels());
+        fresh.SetSize(size);
+        fresh.Update();
+        const QImage& shown = picture.Image();
+        const QImage& expected = fresh.Image();
+        int differ = 0;
+        QPoint firstDiffering;
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x) {
+                if (a[x] != b[x] && differ++ == 0)
+                    firstDiffering = QPoint(x, y);
+            }
+        }
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("step %1: %2 pixels differ, first at %3,%4")
+                                             .arg(step)
+                                             .arg(differ)
+                                             .arg(firstDiffering.x())
+                                             .arg(firstDiffering.y())));
+    }
 }
 
 QTEST_MAIN(TestConsoleView)

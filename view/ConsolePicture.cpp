@@ -6,8 +6,11 @@
 #include "platform/Panel.h"
 
 #include <QPainter>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -18,37 +21,97 @@ TWinControl::ChildFilter withoutStrip(const TPanelFrame* panel) {
 
 // Scattered changes are painted one by one; beyond this many, as the rectangle round them.
 constexpr int maxRectangles = 24;
+// The changed area handed back is the rectangle round it beyond this many.
 constexpr int maxComposeRectangles = 256;
+constexpr std::size_t maxOutdated = 1024;
 
-}  // namespace
+// Composed tiles kept for their return: the lamps and dots of a running console come back to a
+// few states each.
+constexpr std::size_t maxPieces = 4096;
+constexpr std::size_t maxPieceBytes = 32u << 20;
+// A tile reads more panel pixels than this only in a very small picture, where composing it
+// costs little: not worth keeping.
+constexpr std::size_t maxSourceBytes = 64u << 10;
 
-QPolygonF ConsolePicture::ClipConvex(const QPolygonF& polygon, const QRectF& rect) {
-    // One half-plane at a time: inside when side(point) >= 0.
-    auto cut = [](const QPolygonF& in, auto side) {
-        QPolygonF out;
+// A panel's outline cut to a rectangle: a convex polygon of a few corners, kept off the heap.
+using Piece = QVarLengthArray<QPointF, 24>;
+
+// A convex polygon cut to a rectangle, one half-plane at a time: inside when side(point) >= 0.
+void clipConvex(const QPolygonF& polygon, const QRectF& rect, Piece& result) {
+    Piece other;
+    auto cut = [](const Piece& in, Piece& out, auto side) {
+        out.clear();
         for (qsizetype i = 0; i < in.size(); ++i) {
             const QPointF a = in[i];
             const QPointF b = in[(i + 1) % in.size()];
             const double sa = side(a);
             const double sb = side(b);
             if (sa >= 0)
-                out << a;
+                out.append(a);
             if ((sa >= 0) != (sb >= 0))
-                out << a + (b - a) * (sa / (sa - sb));
+                out.append(a + (b - a) * (sa / (sa - sb)));
         }
-        return out;
     };
-    QPolygonF result = polygon;
-    if (result.isClosed())
+    result.clear();
+    result.append(polygon.constData(), polygon.size());
+    if (polygon.isClosed())
         result.removeLast();
-    result = cut(result, [&](QPointF p) { return p.x() - rect.left(); });
-    result = cut(result, [&](QPointF p) { return rect.right() - p.x(); });
-    result = cut(result, [&](QPointF p) { return p.y() - rect.top(); });
-    result = cut(result, [&](QPointF p) { return rect.bottom() - p.y(); });
-    return result;
+    cut(result, other, [&](QPointF p) { return p.x() - rect.left(); });
+    cut(other, result, [&](QPointF p) { return rect.right() - p.x(); });
+    cut(result, other, [&](QPointF p) { return p.y() - rect.top(); });
+    cut(other, result, [&](QPointF p) { return rect.bottom() - p.y(); });
 }
 
-ConsolePicture::ConsolePicture(const PanelRing& panels) {
+QRegion areaOf(const std::vector<QRect>& rects) {
+    QRegion area;
+    for (const QRect& rect : rects)
+        area += rect;
+    return area;
+}
+
+QRectF boundsOf(const Piece& piece) {
+    double left = piece[0].x(), right = left, top = piece[0].y(), bottom = top;
+    for (const QPointF& point : piece) {
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// A rectangle of an image as a block of rows, read as a tiling of the image, as a pattern brush
+// reads it: smoothing at one edge takes in the pixels of the other. A rectangle that wraps is
+// copied into the scratch space, whose capacity must hold it.
+PieceCache::Block blockOf(const QImage& image, const QRect& rect, std::vector<quint32>& scratch) {
+    const int width = image.width();
+    const int height = image.height();
+    const auto rowBytes = std::size_t(rect.width()) * sizeof(quint32);
+    if (rect.left() >= 0 && rect.top() >= 0 && rect.right() < width && rect.bottom() < height) {
+        const uchar* first = image.constScanLine(rect.top()) + rect.left() * sizeof(quint32);
+        return {first, rowBytes, image.bytesPerLine(), rect.height()};
+    }
+    const auto wrap = [](int value, int size) { return ((value % size) + size) % size; };
+    const std::size_t start = scratch.size();
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(wrap(y, height)));
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            scratch.push_back(line[wrap(x, width)]);
+    }
+    return {reinterpret_cast<const uchar*>(scratch.data() + start), rowBytes,
+            std::ptrdiff_t(rowBytes), rect.height()};
+}
+
+}  // namespace
+
+QPolygonF ConsolePicture::ClipConvex(const QPolygonF& polygon, const QRectF& rect) {
+    Piece piece;
+    clipConvex(polygon, rect, piece);
+    return QPolygonF(piece.begin(), piece.end());
+}
+
+ConsolePicture::ConsolePicture(const PanelRing& panels) : m_kept(maxPieces, maxPieceBytes) {
+    m_wrapped.reserve(maxSourceBytes / sizeof(quint32));
     for (int i = 0; i < PanelCount; ++i) {
         Slot& slot = m_slots[i];
         slot.panel = panels[i];
@@ -78,7 +141,12 @@ void ConsolePicture::SetSize(const QSize& size) {
             slot.dirty = whole;
         }
     }
-    m_outdated = m_image.rect();
+    for (int i = 0; i < PanelCount; ++i)
+        m_outlineBounds[i] = m_placement.outlines[i].boundingRect().adjusted(-1, -1, 1, 1);
+    m_kept.Clear();
+    m_tileGeometry.clear();
+    m_whole = true;
+    m_outdated.assign(1, m_image.rect());
     if (OnOutdated)
         OnOutdated(m_image.rect());
 }
@@ -96,24 +164,37 @@ void ConsolePicture::panelChanged(int index, const QRect& area) {
                          m_image.rect();
     if (inView.isEmpty())
         return;
-    m_outdated += inView;
+    // The same places change again and again while nobody looks (a minimised window): past a
+    // while they are kept as the area they make up.
+    m_outdated.push_back(inView);
+    if (m_outdated.size() > maxOutdated) {
+        const QRegion area = areaOf(m_outdated);
+        m_outdated.assign(area.begin(), area.end());
+        if (m_outdated.size() > maxOutdated / 2)
+            m_outdated.assign(1, area.boundingRect());
+    }
     if (OnOutdated)
         OnOutdated(inView);
 }
 
 QRegion ConsolePicture::Update() {
-    if (m_outdated.isEmpty())
-        return {};
+    QRegion area = areaOf(m_outdated);
+    if (area.rectCount() > maxComposeRectangles)
+        area = area.boundingRect();
+    Refresh();
+    return area;
+}
+
+void ConsolePicture::Refresh() {
+    if (m_outdated.empty())
+        return;
     for (Slot& slot : m_slots) {
         if (!slot.dirty.isEmpty() && slot.watch.FormExists())
             paintPanel(slot);
     }
-    QRegion area = m_outdated;
-    if (area.rectCount() > maxComposeRectangles)
-        area = area.boundingRect();
-    compose(area);
-    m_outdated = QRegion();
-    return area;
+    compose(m_outdated, m_whole);
+    m_outdated.clear();
+    m_whole = false;
 }
 
 void ConsolePicture::paintPanel(Slot& slot) {
@@ -141,31 +222,118 @@ void ConsolePicture::paintPanel(Slot& slot) {
                           rect);
 }
 
-void ConsolePicture::compose(const QRegion& area) {
-    QPainter painter(&m_image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.setPen(Qt::NoPen);
-    const QTransform shrink = QTransform::fromScale(1.0 / m_multiple, 1.0 / m_multiple);
-    std::array<QRectF, PanelCount> outlineBounds;
-    for (int i = 0; i < PanelCount; ++i)
-        outlineBounds[i] = m_placement.outlines[i].boundingRect().adjusted(-1, -1, 1, 1);
-    // Rectangle by rectangle, each panel's outline cut to the rectangle first: the fill's work
-    // stays inside it (a clip alone would still sweep the whole outline).
+void ConsolePicture::compose(const std::vector<QRect>& area, bool whole) {
+    const int columns = (m_image.width() + TileSize - 1) / TileSize;
+    m_tiles.clear();
     for (const QRect& rect : area) {
-        painter.fillRect(rect, Background());
-        for (int i = 0; i < PanelCount; ++i) {
-            // A panel whose outline stays clear of the rectangle has no piece in it.
-            if (!outlineBounds[i].intersects(QRectF(rect)))
-                continue;
-            const QPolygonF piece = ClipConvex(m_placement.outlines[i], QRectF(rect));
-            if (piece.size() < 3)
-                continue;
-            QBrush brush(m_multiple == 1 ? m_slots[i].actual : m_slots[i].enlarged);
-            brush.setTransform(shrink * m_placement.panelToView[i]);
-            painter.setBrush(brush);
-            painter.drawPolygon(piece);
+        for (int row = rect.top() / TileSize; row <= rect.bottom() / TileSize; ++row) {
+            for (int column = rect.left() / TileSize; column <= rect.right() / TileSize; ++column)
+                m_tiles.push_back(row * columns + column);
         }
     }
+    std::sort(m_tiles.begin(), m_tiles.end());
+    m_tiles.erase(std::unique(m_tiles.begin(), m_tiles.end()), m_tiles.end());
+    // The brushes and the painter only once a tile is to be composed: most often all are kept.
+    Brushes brushes;
+    std::optional<QPainter> painter;
+    const auto composer = [&]() -> QPainter& {
+        if (!painter) {
+            const QTransform shrink = QTransform::fromScale(1.0 / m_multiple, 1.0 / m_multiple);
+            for (int i = 0; i < PanelCount; ++i) {
+                brushes[i] = QBrush(m_multiple == 1 ? m_slots[i].actual : m_slots[i].enlarged);
+                brushes[i].setTransform(shrink * m_placement.panelToView[i]);
+            }
+            painter.emplace(&m_image);
+            painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            painter->setPen(Qt::NoPen);
+        }
+        return *painter;
+    };
+    for (const int index : m_tiles) {
+        const QRect tile =
+            QRect((index % columns) * TileSize, (index / columns) * TileSize, TileSize, TileSize) &
+            m_image.rect();
+        // A picture composed whole keeps nothing: most of its tiles never change.
+        if (whole) {
+            cutOutlines(tile, m_wholeTile);
+            composeTile(composer(), tile, m_wholeTile, brushes);
+            continue;
+        }
+        auto [found, fresh] = m_tileGeometry.try_emplace(index);
+        if (fresh)
+            cutOutlines(tile, found->second);
+        const TileGeometry& geometry = found->second;
+        const bool keep = gatherSource(geometry);
+        if (const std::vector<quint32>* pixels = keep ? m_kept.Find(index, m_source) : nullptr) {
+            copyIn(tile, *pixels);
+            continue;
+        }
+        composeTile(composer(), tile, geometry, brushes);
+        if (keep)
+            m_kept.Keep(index, m_source, copyOut(tile));
+    }
+}
+
+void ConsolePicture::cutOutlines(const QRect& tile, TileGeometry& geometry) const {
+    // Each panel's outline cut to the tile first: the fill's work stays inside it (a clip alone
+    // would still sweep the whole outline).
+    geometry.clear();
+    Piece piece;
+    for (int i = 0; i < PanelCount; ++i) {
+        // A panel whose outline stays clear of the tile has no piece in it.
+        if (!m_outlineBounds[i].intersects(QRectF(tile)))
+            continue;
+        clipConvex(m_placement.outlines[i], QRectF(tile), piece);
+        if (piece.size() < 3)
+            continue;
+        // The pixels the piece touches, and round each point they sample the pixels smoothing
+        // reads.
+        const QRectF touched = boundsOf(piece).adjusted(-1, -1, 1, 1).intersected(QRectF(tile));
+        const QRect under =
+            m_placement.viewToPanel[i].mapRect(touched).toAlignedRect().adjusted(-2, -2, 2, 2);
+        geometry.push_back({i, under, std::vector<QPointF>(piece.begin(), piece.end())});
+    }
+}
+
+void ConsolePicture::composeTile(QPainter& painter, const QRect& tile, const TileGeometry& geometry,
+                                 const Brushes& brushes) const {
+    painter.fillRect(tile, Background());
+    for (const TilePiece& piece : geometry) {
+        painter.setBrush(brushes[piece.panel]);
+        painter.drawPolygon(piece.outline.data(), int(piece.outline.size()));
+    }
+}
+
+bool ConsolePicture::gatherSource(const TileGeometry& geometry) {
+    m_source.clear();
+    m_wrapped.clear();
+    std::size_t bytes = 0;
+    for (const TilePiece& piece : geometry) {
+        bytes +=
+            std::size_t(piece.under.width()) * std::size_t(piece.under.height()) * sizeof(quint32);
+        // The wrapped rows' copies stay where they are only within the scratch's capacity.
+        if (bytes > maxSourceBytes)
+            return false;
+        m_source.push_back(blockOf(m_slots[piece.panel].actual, piece.under, m_wrapped));
+    }
+    return bytes > 0;
+}
+
+void ConsolePicture::copyIn(const QRect& tile, const std::vector<quint32>& pixels) {
+    const quint32* from = pixels.data();
+    uchar* line = m_image.bits() + qsizetype(tile.top()) * m_image.bytesPerLine();
+    for (int y = 0; y < tile.height(); ++y, from += tile.width(), line += m_image.bytesPerLine())
+        std::copy(from, from + tile.width(), reinterpret_cast<quint32*>(line) + tile.left());
+}
+
+std::vector<quint32> ConsolePicture::copyOut(const QRect& tile) const {
+    std::vector<quint32> pixels;
+    pixels.reserve(std::size_t(tile.width()) * std::size_t(tile.height()));
+    for (int y = tile.top(); y <= tile.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(m_image.constScanLine(y));
+        pixels.insert(pixels.end(), line + tile.left(), line + tile.left() + tile.width());
+    }
+    return pixels;
 }
 
 int ConsolePicture::panelHoldingMouse() const {

@@ -2,13 +2,18 @@
 
 #include "platform/Form.h"
 #include "platform/PointerInput.h"
+#include "view/PieceCache.h"
 #include "view/RingGeometry.h"
 
 #include <QImage>
 #include <QRegion>
 
+#include <QBrush>
+
 #include <array>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 class TControl;
 class TPanelFrame;
@@ -16,6 +21,11 @@ class TPanelFrame;
 // The whole console as one picture: each panel painted by its own paint code, enlarged by a
 // whole number, turned into its place round the ring and scaled down smoothly. It follows the
 // panels' change notification and redraws only where a panel changed, when asked to.
+//
+// The picture is composed in the squares of a fixed grid. Smoothing gives a pixel a value that
+// depends, by a level at most, on where the run of pixels it is drawn in begins; square by square
+// every pixel comes out the same whatever changed before, and a square whose panel pixels are
+// those of a state it showed before is copied from then instead of composed again.
 class ConsolePicture {
 public:
     explicit ConsolePicture(const PanelRing& panels);
@@ -35,10 +45,12 @@ public:
 
     // Called with each area of the picture as it falls out of date, while the panels change.
     std::function<void(const QRect& area)> OnOutdated;
-    bool Outdated() const { return !m_outdated.isEmpty(); }
+    bool Outdated() const { return !m_outdated.empty(); }
     // Repaints what changed in the panels and composes it; returns the area of the picture
     // that changed.
     QRegion Update();
+    // The same, for a caller that follows the changed areas itself.
+    void Refresh();
     const QImage& Image() const { return m_image; }
 
     // Mouse input at a point of the picture goes to the panel that holds the mouse, else to
@@ -62,9 +74,27 @@ private:
         QRegion dirty;
     };
 
+    using Brushes = std::array<QBrush, PanelCount>;
+    // A panel's outline cut to a tile, and the panel pixels the piece is drawn from.
+    struct TilePiece {
+        int panel;
+        QRect under;
+        std::vector<QPointF> outline;
+    };
+    using TileGeometry = std::vector<TilePiece>;
+    static constexpr int TileSize = 16;
+
     void panelChanged(int index, const QRect& area);
     void paintPanel(Slot& slot);
-    void compose(const QRegion& area);
+    void compose(const std::vector<QRect>& area, bool whole);
+    void cutOutlines(const QRect& tile, TileGeometry& geometry) const;
+    void composeTile(QPainter& painter, const QRect& tile, const TileGeometry& geometry,
+                     const Brushes& brushes) const;
+    // Finds the panel pixels a tile is composed from, for m_source; false when there are none
+    // or too many to be worth keeping.
+    bool gatherSource(const TileGeometry& geometry);
+    void copyIn(const QRect& tile, const std::vector<quint32>& pixels);
+    std::vector<quint32> copyOut(const QRect& tile) const;
     int panelHoldingMouse() const;
     // The panel that takes mouse input at a point of the picture, and the point in its client
     // area; -1 when none does.
@@ -72,7 +102,17 @@ private:
 
     std::array<Slot, PanelCount> m_slots;
     Ring::Placement m_placement;
+    std::array<QRectF, PanelCount> m_outlineBounds;
     int m_multiple = 1;
     QImage m_image;
-    QRegion m_outdated;
+    std::vector<QRect> m_outdated;
+    // Everything is composed afresh at the next update, with nothing kept.
+    bool m_whole = true;
+    // The pieces of the tiles composed since the picture took its size; the same few change.
+    std::unordered_map<int, TileGeometry> m_tileGeometry;
+    TileGeometry m_wholeTile;
+    PieceCache m_kept;
+    PieceCache::Source m_source;
+    std::vector<quint32> m_wrapped;
+    std::vector<int> m_tiles;
 };

@@ -19,7 +19,7 @@ ConsoleView::ConsoleView(const PanelRing& panels)
     m_picture->OnOutdated = [this](const QRect& area) { m_window->Invalidate(area); };
     m_window->OnResize = [this](const QSize& size) { m_picture->SetSize(size); };
     m_window->OnPaint = [this] {
-        Guard([this] { m_picture->Update(); });
+        Guard([this] { m_picture->Refresh(); });
         return &m_picture->Image();
     };
     m_window->OnMouse = [this](const PointerInput& input, const QPointF& at) {
