@@ -3,14 +3,18 @@
 // system and nothing more: every 100 ms it repaints a 96 x 9 strip in the fourth window (the
 // twin circles' step), every 1200 ms a 192 x 32 strip in each window (the random lights).
 //
-//   bare_six_panels [X,Y]...         the windows' top-left corners, in order
-//   bare_six_panels --view WxH [X,Y]  one window of that size instead, all strips in it
+//   bare_six_panels [--shaped] [X,Y]...  the windows' top-left corners, in order; shaped, each
+//                                        window is cut to the panels' trapezoid, as theirs are
+//   bare_six_panels --view WxH [X,Y]     one window of that size instead, all strips in it
+
+#include "panels/PanelGeometry.h"
 
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <memory>
 #include <vector>
@@ -49,6 +53,9 @@ QPoint readPlace(const QString& text, QPoint fallback) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool shaped = !arguments.isEmpty() && arguments.first() == u"--shaped";
+    if (shaped)
+        arguments = arguments.mid(1);
     const bool view = !arguments.isEmpty() && arguments.first() == u"--view";
     QSize size(594, 358);
     if (view) {
@@ -64,6 +71,12 @@ int main(int argc, char* argv[]) {
         auto window = std::make_unique<Strips>();
         window->setWindowTitle(QStringLiteral("Bare Panel %1").arg(i + 1));
         window->setFixedSize(size);
+        // Cut on the window system's side only, as the console does: Qt then paints and
+        // hands over whole rectangles, as it would without the cut.
+        if (shaped) {
+            window->winId();
+            window->windowHandle()->setMask(QRegion(PanelShape()));
+        }
         window->move(readPlace(arguments.value(i), QPoint(40 * i, 30 * i)));
         window->show();
         windows.push_back(std::move(window));

@@ -6,7 +6,10 @@
 // (the times its threads were put on a processor). The programs take turns, round after round,
 // so that all see the same machine; the figures are medians with their spread over the rounds,
 // and the console's against the bare program's are taken round by round. The console always
-// hands its pixels over the socket: the fair yardstick is the bare program doing the same.
+// hands its pixels over the socket: the fair yardstick is the bare program doing the same, and
+// with its windows cut to the panels' trapezoid, as the X server then clips and records every
+// drawing against the outline's hundreds of rows (under Xvfb, whose cursor is drawn by
+// software and watches every drawing, most of the X server's work).
 // Needs an X display with a window manager (DISPLAY). Prints the figures; asserts nothing.
 //
 //   bench_running [--seconds S] [--rounds N] [--settle S] [--console LABEL=PATH]...
@@ -195,12 +198,17 @@ int main(int argc, char* argv[]) {
     const QString mode = QStringLiteral("cw,cw");
 
     std::vector<Subject> subjects;
-    const int bareSix = 0, bareSixSocket = 1, firstSix = 2;
+    const int bareSix = 0, bareSixSocket = 1, bareSixShaped = 2, firstSix = 3;
     subjects.push_back({QStringLiteral("bare Qt, six windows"), bare, places});
     // The console hands its pixels to X over the socket; so does this one.
     subjects.push_back({QStringLiteral("bare Qt, six, no shared memory"),
                         bare,
                         places,
+                        {QStringLiteral("QT_XCB_NO_MITSHM=1")}});
+    // And its windows are trapezoids, which the X server clips every drawing to.
+    subjects.push_back({QStringLiteral("bare Qt, six trapezoids, no sh. mem."),
+                        bare,
+                        QStringList{QStringLiteral("--shaped")} + places,
                         {QStringLiteral("QT_XCB_NO_MITSHM=1")}});
     for (const auto& [label, path] : consoles)
         subjects.push_back({label + QStringLiteral(", six panels"),
@@ -271,6 +279,9 @@ int main(int argc, char* argv[]) {
         std::printf("%-50s %s\n",
                     qPrintable(label + QStringLiteral(" six panels / bare six, shared memory")),
                     qPrintable(ratio(firstSix + c, bareSix)));
+        std::printf("%-50s %s\n",
+                    qPrintable(label + QStringLiteral(" six panels / bare six trapezoids")),
+                    qPrintable(ratio(firstSix + c, bareSixShaped)));
         std::printf("%-50s %s\n", qPrintable(label + QStringLiteral(" view / its six panels")),
                     qPrintable(ratio(firstView + c, firstSix + c)));
         std::printf("%-50s %s\n",

@@ -220,10 +220,7 @@ void TWinControl::PaintWindow(QPainter& painter, const QRect& widgetRect) {
     else
         paintBackground(painter, widgetRect, clientRect);
     m_painted = true;
-    painter.save();
-    painter.translate(m_clientOffset);
-    paintControls(painter, clientRect, first, m_controls.size());
-    painter.restore();
+    paintControls(painter, clientRect, first, m_controls.size(), m_clientOffset);
     if (PaintObserver)
         PaintObserver(this, widgetRect);
 }
@@ -249,20 +246,20 @@ bool TWinControl::paintBackdrop(QPainter& painter, const QRect& widgetRect) {
                              [this, steady](QPainter& layers, const QRect& rect) {
                                  const QRect clientRect = rect.translated(-m_clientOffset);
                                  layers.fillRect(rect, toQColor(m_color));
-                                 layers.translate(m_clientOffset);
-                                 paintControls(layers, clientRect, 0, steady);
+                                 paintControls(layers, clientRect, 0, steady, m_clientOffset);
                              });
 }
 
 void TWinControl::PaintControls(QPainter& painter, const QRect& clientRect) {
-    paintControls(painter, clientRect, 0, m_controls.size());
+    paintControls(painter, clientRect, 0, m_controls.size(), QPoint());
 }
 
 void TWinControl::paintControls(QPainter& painter, const QRect& clientRect, std::size_t first,
-                                std::size_t end) {
+                                std::size_t end, QPoint clientOffset) {
     // Each control's clip replaces the last one and its origin is moved there and back, so the
     // painter's state is saved once for all the controls rather than once for each.
     painter.save();
+    painter.translate(clientOffset);
     for (std::size_t i = first; i < end; ++i) {
         TControl* control = m_controls[i];
         if (control->IsWindowed() || !control->Visible())

@@ -111,8 +111,10 @@ private:
     // Lays the kept pixels beneath the changing controls over a rectangle; false where there
     // are none to be had, and nothing was painted.
     bool paintBackdrop(QPainter& painter, const QRect& widgetRect);
+    // Paints controls [first, end) that meet clientRect, the client area lying at clientOffset
+    // of the painter's origin.
     void paintControls(QPainter& painter, const QRect& clientRect, std::size_t first,
-                       std::size_t end);
+                       std::size_t end, QPoint clientOffset);
     bool PointInWindowRegion(const QPoint& widgetPoint) const;
 
     // Where a mouse event lands: the control, the point in its coordinates, and whether the
