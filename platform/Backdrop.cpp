@@ -1,10 +1,11 @@
 #include "platform/Backdrop.h"
 
+#include "platform/Canvas.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -16,24 +17,13 @@ const QImage* targetImage(const QPainter& painter) {
                                                            : nullptr;
 }
 
-// True where pixels kept from an earlier paint land on the very pixels this painter would
-// paint: moved by whole pixels only, laid over what is there in full.
-bool landsExactly(const QPainter& painter) {
-    const QTransform transform = painter.deviceTransform();
-    return transform.type() <= QTransform::TxTranslate &&
-           transform.dx() == std::floor(transform.dx()) &&
-           transform.dy() == std::floor(transform.dy()) &&
-           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-           painter.opacity() == 1.0;
-}
-
 }  // namespace
 
 bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& windowSize,
                      const LayerPainter& paintLayers) {
     const QRect window(QPoint(0, 0), windowSize);
     const QRect area = widgetRect & window;
-    if (area.isEmpty() || area == window || !landsExactly(painter))
+    if (area.isEmpty() || area == window || !landsOnWholePixels(painter))
         return false;
     const QImage* target = targetImage(painter);
     if (!target)

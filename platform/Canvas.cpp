@@ -7,6 +7,7 @@
 #include <QPolygon>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -69,6 +70,15 @@ void fillFrame(QPainter& painter, const QRect& outer, int thickness, const QColo
     painter.fillRect(
         QRect(outer.right() - thickness + 1, outer.top() + thickness, thickness, sideHeight),
         colour);
+}
+
+bool landsOnWholePixels(const QPainter& painter) {
+    const QTransform transform = painter.deviceTransform();
+    return transform.type() <= QTransform::TxTranslate &&
+           transform.dx() == std::floor(transform.dx()) &&
+           transform.dy() == std::floor(transform.dy()) &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.opacity() == 1.0;
 }
 
 TCanvas::TCanvas(QPainter* painter) : m_painter(painter) {}

@@ -16,6 +16,9 @@ class TBitmap;
 // on whole pixels of the painter's own coordinates: at every whole-number scale each side is
 // equally thick and the frame keeps its size.
 void fillFrame(QPainter& painter, const QRect& outer, int thickness, const QColor& colour);
+// True where pixels made earlier, laid at whole pixels of this painter, land on whole pixels of
+// its device, unscaled and laid over what is there in full: as drawing them there would.
+bool landsOnWholePixels(const QPainter& painter);
 
 // Drawing surface with a current pen and brush. It either borrows the painter of a paint in
 // progress or draws straight into a picture.

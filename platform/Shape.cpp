@@ -1,22 +1,6 @@
 #include "platform/Shape.h"
 
 #include <QPainter>
-#include <cmath>
-
-namespace {
-
-// True where a picture drawn at whole pixels of the painter lands on whole pixels of the
-// device, unscaled and laid over what is there, as drawing there would.
-bool onPixelGrid(const QPainter& painter) {
-    const QTransform transform = painter.deviceTransform();
-    return transform.type() <= QTransform::TxTranslate &&
-           transform.dx() == std::floor(transform.dx()) &&
-           transform.dy() == std::floor(transform.dy()) &&
-           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-           painter.opacity() == 1.0;
-}
-
-}  // namespace
 
 TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {
     SetControlStyle(ControlStyle() | csClipsItself);
@@ -60,7 +44,7 @@ void TShape::Paint() {
     // its picture laid over the background gives the very pixels that drawing it would. An
     // ellipse is traced whole to fill a few pixels, a box takes a call for each edge.
     const QRect dirty = PaintRect();
-    if (painter && onPixelGrid(*painter)) {
+    if (painter && landsOnWholePixels(*painter)) {
         // Just the part asked for.
         const QImage& figure = figurePicture();
         const int margin = (figure.width() - Width()) / 2;
