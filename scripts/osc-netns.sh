@@ -7,54 +7,15 @@
 set -euo pipefail
 
 program=${1:?usage: osc-netns.sh PROGRAM}
-for tool in unshare nsenter ip oscsend oscdump; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "osc-netns.sh: $tool is not installed (scripts/install-deps.sh)" >&2
-        exit 1
-    fi
-done
-dir=$(mktemp -d)
-pids=()
-finish() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$dir"
-}
-trap finish EXIT
-
-# Each namespace lives as long as the process that holds it.
-unshare -n sleep 300 &
-consoleHost=$!
-pids+=("$consoleHost")
-unshare -n sleep 300 &
-otherHost=$!
-pids+=("$otherHost")
-sleep 0.2
-if ! nsenter -t "$consoleHost" -n true 2>/dev/null; then
-    echo "SKIP network namespaces cannot be made here"
-    exit 77
-fi
-inHost() {
-    local host=$1
-    shift
-    nsenter -t "$host" -n "$@"
-}
-ip link add kelvor-a netns "$consoleHost" type veth peer name kelvor-b netns "$otherHost"
-inHost "$consoleHost" ip link set lo up
-inHost "$consoleHost" ip addr add 10.231.0.1/30 dev kelvor-a
-inHost "$consoleHost" ip link set kelvor-a up
-inHost "$otherHost" ip link set lo up
-inHost "$otherHost" ip addr add 10.231.0.2/30 dev kelvor-b
-inHost "$otherHost" ip link set kelvor-b up
+# shellcheck source=scripts/netns-pair.sh
+source "$(dirname "$0")/netns-pair.sh" osc-netns.sh kelvor- 10.231.0 oscsend oscdump
 
 # Started by nsenter itself, not through the function, so that the process ids kept are theirs
 # and the end of the script stops them.
 nsenter -t "$otherHost" -n oscdump -L 9001 >"$dir/heard" 2>&1 &
 pids+=($!)
 nsenter -t "$consoleHost" -n env QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: \
-    "$program" --osc 9000 --osc-reply 10.231.0.2:9001 >"$dir/output" 2>&1 &
+    "$program" --osc 9000 --osc-reply "$otherAddress:9001" >"$dir/output" 2>&1 &
 console=$!
 pids+=("$console")
 

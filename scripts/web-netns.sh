@@ -8,47 +8,8 @@
 set -euo pipefail
 
 program=${1:?usage: web-netns.sh PROGRAM}
-for tool in unshare nsenter ip curl; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "web-netns.sh: $tool is not installed (scripts/install-deps.sh)" >&2
-        exit 1
-    fi
-done
-dir=$(mktemp -d)
-pids=()
-finish() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$dir"
-}
-trap finish EXIT
-
-# Each namespace lives as long as the process that holds it.
-unshare -n sleep 300 &
-consoleHost=$!
-pids+=("$consoleHost")
-unshare -n sleep 300 &
-otherHost=$!
-pids+=("$otherHost")
-sleep 0.2
-if ! nsenter -t "$consoleHost" -n true 2>/dev/null; then
-    echo "SKIP network namespaces cannot be made here"
-    exit 77
-fi
-inHost() {
-    local host=$1
-    shift
-    nsenter -t "$host" -n "$@"
-}
-ip link add kelvor-wa netns "$consoleHost" type veth peer name kelvor-wb netns "$otherHost"
-inHost "$consoleHost" ip link set lo up
-inHost "$consoleHost" ip addr add 10.231.1.1/30 dev kelvor-wa
-inHost "$consoleHost" ip link set kelvor-wa up
-inHost "$otherHost" ip link set lo up
-inHost "$otherHost" ip addr add 10.231.1.2/30 dev kelvor-wb
-inHost "$otherHost" ip link set kelvor-wb up
+# shellcheck source=scripts/netns-pair.sh
+source "$(dirname "$0")/netns-pair.sh" web-netns.sh kelvor-w 10.231.1 curl
 
 # Started by nsenter itself, so that the process id kept is the console's.
 nsenter -t "$consoleHost" -n env QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: \
@@ -75,7 +36,7 @@ fi
 status() {
     inHost "$otherHost" curl -s -o "$dir/body" -w '%{http_code}' --max-time 5 "$1" || true
 }
-page=http://10.231.1.1:8080/
+page=http://$consoleAddress:8080/
 bare=$(status "$page")
 withToken=$(status "$page?token=$token")
 if [[ $bare == 403 && $withToken == 200 ]] && grep -q 'id="console"' "$dir/body"; then
