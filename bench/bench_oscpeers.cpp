@@ -126,8 +126,10 @@ struct SocketCounts {
     long drops = 0;
 };
 
-SocketCounts socketCounts(quint16 port) {
-    SocketCounts counts;
+// Calls use with the fields of every UDP socket the system lists, IPv4 and IPv6: 1 is the local
+// address, 4 the queues, 9 the inode, 12 the drops.
+template <typename Use>
+void forEachUdpSocket(Use use) {
     for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
         QFile file(QString::fromLatin1(table));
         if (!file.open(QIODevice::ReadOnly))
@@ -135,16 +137,22 @@ SocketCounts socketCounts(quint16 port) {
         const QList<QByteArray> lines = file.readAll().split('\n');
         for (const QByteArray& line : lines.mid(1)) {
             const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 13)
-                continue;
-            const QByteArray local = fields[1];
-            if (local.mid(local.indexOf(':') + 1).toUInt(nullptr, 16) != port)
-                continue;
-            const QByteArray queues = fields[4];
-            counts.waiting += queues.mid(queues.indexOf(':') + 1).toLong(nullptr, 16);
-            counts.drops += fields[12].toLong();
+            if (fields.size() >= 13)
+                use(fields);
         }
     }
+}
+
+SocketCounts socketCounts(quint16 port) {
+    SocketCounts counts;
+    forEachUdpSocket([&](const QList<QByteArray>& fields) {
+        const QByteArray local = fields[1];
+        if (local.mid(local.indexOf(':') + 1).toUInt(nullptr, 16) != port)
+            return;
+        const QByteArray queues = fields[4];
+        counts.waiting += queues.mid(queues.indexOf(':') + 1).toLong(nullptr, 16);
+        counts.drops += fields[12].toLong();
+    });
     return counts;
 }
 
@@ -162,17 +170,10 @@ long processDrops(qint64 pid) {
             inodes.insert(text.mid(8, text.size() - 9));
     }
     long drops = 0;
-    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (const QByteArray& line : lines.mid(1)) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() >= 13 && inodes.count(fields[9]))
-                drops += fields[12].toLong();
-        }
-    }
+    forEachUdpSocket([&](const QList<QByteArray>& fields) {
+        if (inodes.count(fields[9]))
+            drops += fields[12].toLong();
+    });
     return drops;
 }
 
