@@ -2,22 +2,9 @@
 
 #include "platform/Canvas.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
-
-namespace {
-
-// The image a painter's pixels land in, or null where they land elsewhere (a printer, say).
-const QImage* targetImage(const QPainter& painter) {
-    QPaintEngine* engine = painter.paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    return device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device)
-                                                           : nullptr;
-}
-
-}  // namespace
 
 bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& windowSize,
                      const LayerPainter& paintLayers) {
@@ -25,7 +12,7 @@ bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& wi
     const QRect area = widgetRect & window;
     if (area.isEmpty() || area == window || !landsOnWholePixels(painter))
         return false;
-    const QImage* target = targetImage(painter);
+    const QImage* target = paintedImage(painter);
     if (!target)
         return false;
     if (windowSize != m_windowSize || target->format() != m_format) {

@@ -3,6 +3,7 @@
 #include "platform/Bitmap.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
 
@@ -79,6 +80,12 @@ bool landsOnWholePixels(const QPainter& painter) {
            transform.dy() == std::floor(transform.dy()) &&
            painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
            painter.opacity() == 1.0;
+}
+
+QImage* paintedImage(const QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
 }
 
 TCanvas::TCanvas(QPainter* painter) : m_painter(painter) {}

@@ -19,6 +19,8 @@ void fillFrame(QPainter& painter, const QRect& outer, int thickness, const QColo
 // True where pixels made earlier, laid at whole pixels of this painter, land on whole pixels of
 // its device, unscaled and laid over what is there in full: as drawing them there would.
 bool landsOnWholePixels(const QPainter& painter);
+// The image a painter's pixels land in, or null where they land elsewhere (a printer, say).
+QImage* paintedImage(const QPainter& painter);
 
 // Drawing surface with a current pen and brush. It either borrows the painter of a paint in
 // progress or draws straight into a picture.

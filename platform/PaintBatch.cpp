@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -18,22 +20,45 @@ struct Pending {
 // control under it is set up and drawn, and the window system takes one more request.
 constexpr qint64 PixelsPerRectangle = 2048;
 
-qint64 pixels(const QRect& rect) {
-    return qint64(rect.width()) * rect.height();
+// A rectangle by its edges, right and bottom outside it: unions and overlaps of the few a tick
+// gathers, pair by pair, cost a handful of instructions each.
+struct Edges {
+    int left, top, right, bottom;
+};
+
+qint64 pixels(const Edges& box) {
+    return qint64(box.right - box.left) * (box.bottom - box.top);
+}
+
+Edges around(const Edges& a, const Edges& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+qint64 overlap(const Edges& a, const Edges& b) {
+    const int width = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const int height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return width > 0 && height > 0 ? qint64(width) * height : 0;
 }
 
 }  // namespace
 
 // A few dots of one dial become one strip. The pixels painted in between are painted as they
 // already are.
-QRegion JoinedAreas(std::vector<QRect> rects) {
+QRegion JoinedAreas(const std::vector<QRect>& rects) {
+    std::vector<Edges> boxes;
+    boxes.reserve(rects.size());
+    for (const QRect& rect : rects) {
+        if (!rect.isEmpty())
+            boxes.push_back({rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
+    }
     for (;;) {
         std::size_t bestA = 0, bestB = 0;
         qint64 bestWaste = PixelsPerRectangle + 1;
-        for (std::size_t a = 0; a < rects.size(); ++a) {
-            for (std::size_t b = a + 1; b < rects.size(); ++b) {
-                const qint64 waste = pixels(rects[a] | rects[b]) - pixels(rects[a]) -
-                                     pixels(rects[b]) + pixels(rects[a] & rects[b]);
+        for (std::size_t a = 0; a < boxes.size(); ++a) {
+            for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+                const qint64 waste = pixels(around(boxes[a], boxes[b])) - pixels(boxes[a]) -
+                                     pixels(boxes[b]) + overlap(boxes[a], boxes[b]);
                 if (waste < bestWaste) {
                     bestWaste = waste;
                     bestA = a;
@@ -43,12 +68,12 @@ QRegion JoinedAreas(std::vector<QRect> rects) {
         }
         if (bestWaste > PixelsPerRectangle)
             break;
-        rects[bestA] |= rects[bestB];
-        rects.erase(rects.begin() + std::ptrdiff_t(bestB));
+        boxes[bestA] = around(boxes[bestA], boxes[bestB]);
+        boxes.erase(boxes.begin() + std::ptrdiff_t(bestB));
     }
     QRegion region;
-    for (const QRect& rect : rects)
-        region += rect;
+    for (const Edges& box : boxes)
+        region += QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
     return region;
 }
 
@@ -106,7 +131,8 @@ bool PaintBatch::Gathering() {
 
 void PaintBatch::Add(QWidget* widget, const QRect& area) {
     watchEventLoops();
-    if (area.isEmpty())
+    // A hidden window paints nothing (a panel while the console view shows it).
+    if (area.isEmpty() || !widget->isVisible())
         return;
     for (Pending& item : pending) {
         if (item.widget == widget) {

@@ -30,4 +30,4 @@ private:
 
 // The rectangles joined while the one round a pair costs less to paint than the two apart: the
 // scattered places a tick changed become a few rectangles, as a window paints them.
-QRegion JoinedAreas(std::vector<QRect> rects);
+QRegion JoinedAreas(const std::vector<QRect>& rects);

@@ -1,7 +1,9 @@
 #include "platform/PictureWindow.h"
 
 #include "platform/Application.h"
+#include "platform/Canvas.h"
 #include "platform/KeyCodes.h"
+#include "platform/PaintBatch.h"
 #include "platform/Screen.h"
 
 #include <QIcon>
@@ -11,6 +13,40 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+
+#include <cstring>
+
+namespace {
+
+// The window's own image where the picture's pixels land on it one for one, as a plain copy
+// would put them: the same format, not scaled, moved by whole pixels. Null where they do not.
+QImage* plainTarget(const QPainter& painter, const QImage& picture) {
+    QImage* image = paintedImage(painter);
+    if (!image || image->depth() != 32 || !image->isDetached() || !landsOnWholePixels(painter))
+        return nullptr;
+    // An opaque picture's pixels are the same words in an image with premultiplied alpha.
+    const bool same = image->format() == picture.format() ||
+                      (picture.format() == QImage::Format_RGB32 &&
+                       image->format() == QImage::Format_ARGB32_Premultiplied);
+    return same ? image : nullptr;
+}
+
+// Copies the picture's pixels from a corner into a rectangle of the window's image, row by row;
+// false, copying nothing, where either lacks some of them.
+bool copyRows(QImage& window, const QRect& place, const QImage& picture, QPoint from) {
+    const QRect source(from, place.size());
+    if (!window.rect().contains(place) || !picture.rect().contains(source))
+        return false;
+    const auto rowBytes = std::size_t(place.width()) * sizeof(quint32);
+    for (int row = 0; row < place.height(); ++row) {
+        const uchar* in = picture.constScanLine(source.top() + row) + source.left() * sizeof(quint32);
+        uchar* out = window.scanLine(place.top() + row) + place.left() * sizeof(quint32);
+        std::memcpy(out, in, rowBytes);
+    }
+    return true;
+}
+
+}  // namespace
 
 class TPictureWindow::Widget_ : public QWidget {
 public:
@@ -44,9 +80,14 @@ protected:
             return;
         const qreal ratio = devicePixelRatioF();
         QPainter painter(this);
-        for (const QRect& rect : event->region())
+        QImage* window = plainTarget(painter, *picture);
+        const QPoint offset(int(painter.deviceTransform().dx()), int(painter.deviceTransform().dy()));
+        for (const QRect& rect : event->region()) {
+            if (window && copyRows(*window, rect.translated(offset), *picture, rect.topLeft()))
+                continue;
             painter.drawImage(QRectF(rect), *picture,
                               QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
+        }
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -154,8 +195,13 @@ bool TPictureWindow::Visible() const {
 }
 
 void TPictureWindow::Invalidate(const QRect& pictureArea) {
-    // Qt gathers the areas asked for into one paint per frame.
-    m_widget->update(m_widget->toWidget(pictureArea));
+    // A timer tick's changes are painted once it is done, as the forms' are; elsewhere Qt
+    // gathers the areas asked for into one paint per frame.
+    const QRect area = m_widget->toWidget(pictureArea);
+    if (PaintBatch::Gathering())
+        PaintBatch::Add(m_widget.get(), area);
+    else
+        m_widget->update(area);
 }
 
 void TPictureWindow::Repaint() {

@@ -9,6 +9,7 @@
 #include "panels/Panels.h"
 #include "platform/Menus.h"
 #include "platform/Mouse.h"
+#include "platform/PaintBatch.h"
 #include "platform/Panel.h"
 #include "platform/PictureWindow.h"
 #include "platform/Shape.h"
@@ -18,6 +19,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
@@ -71,6 +73,7 @@ private slots:
     void clipConvex();
     void changesComposeAsAFreshPicture_data();
     void changesComposeAsAFreshPicture();
+    void windowShowsThePictureExactly();
 
 private:
     QPoint viewPoint(int panelNumber, QPointF panelPoint) const;
@@ -470,6 +473,39 @@ void TestConsoleView::changesComposeAsAFreshPicture() {
                                              .arg(firstDiffering.x())
                                              .arg(firstDiffering.y())));
     }
+}
+
+// What the X server holds for the window is the picture, pixel for pixel, after changes painted
+// at the end of a tick (as a timer's handler paints them) and after changes left to the next
+// frame. The picture is copied into the window's image row by row where their pixels agree.
+void TestConsoleView::windowShowsThePictureExactly() {
+    ConsoleView small(AllPanels());
+    small.Window().SetClientSize(640, 560);
+    small.Window().Show();
+    QVERIFY(QTest::qWaitForWindowExposed(small.Window().Widget()));
+    small.Window().BringToFront();
+    TFormPanel4* four = FormPanel4;
+    auto* lamp = controlOf<TYellowLight>(panel(2), "YellowLight1");
+    const auto shown = [&] {
+        QWidget* window = small.Window().Widget();
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    four->MenuItem_Popup_Clockwise_Clockwise->Click();
+    for (int step = 0; step < 6; ++step) {
+        if (step % 2 == 0) {
+            PaintBatch tick;
+            four->Timer_TwinCirclesTimer(nullptr);
+            lamp->TurnOn();
+        } else {
+            four->Timer_TwinCirclesTimer(nullptr);
+            lamp->TurnOff();
+        }
+        QTRY_VERIFY(!small.Picture().Outdated());
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(shown(), small.Picture().Image());
+    }
+    four->MenuItem_Popup_Off->Click();
 }
 
 QTEST_MAIN(TestConsoleView)

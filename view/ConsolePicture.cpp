@@ -21,6 +21,8 @@ TWinControl::ChildFilter withoutStrip(const TPanelFrame* panel) {
 
 // Scattered changes are painted one by one; beyond this many, as the rectangle round them.
 constexpr int maxRectangles = 24;
+// Joining costs the cube of the number of changes: beyond this many they are one rectangle.
+constexpr std::size_t maxJoined = 64;
 // The changed area handed back is the rectangle round it beyond this many.
 constexpr int maxComposeRectangles = 256;
 constexpr std::size_t maxOutdated = 1024;
@@ -67,6 +69,27 @@ QRegion areaOf(const std::vector<QRect>& rects) {
     for (const QRect& rect : rects)
         area += rect;
     return area;
+}
+
+// Adds a changed place to a list of them. The same places change again and again while nobody
+// looks (a minimised window): past a while they are kept as the area they make up.
+void gather(std::vector<QRect>& places, const QRect& place) {
+    places.push_back(place);
+    if (places.size() <= maxOutdated)
+        return;
+    const QRegion area = areaOf(places);
+    places.assign(area.begin(), area.end());
+    if (places.size() > maxOutdated / 2)
+        places.assign(1, area.boundingRect());
+}
+
+// True where a place lies inside one of the last few gathered: a dot that goes back and forth
+// between two paints.
+bool recentlyGathered(const std::vector<QRect>& places, const QRect& place) {
+    constexpr std::size_t recent = 4;
+    const std::size_t from = places.size() > recent ? places.size() - recent : 0;
+    return std::any_of(places.begin() + std::ptrdiff_t(from), places.end(),
+                       [&](const QRect& earlier) { return earlier.contains(place); });
 }
 
 QRectF boundsOf(const Piece& piece) {
@@ -116,7 +139,7 @@ ConsolePicture::ConsolePicture(const PanelRing& panels) : m_kept(maxPieces, maxP
         Slot& slot = m_slots[i];
         slot.panel = panels[i];
         slot.actual = QImage(PanelClientWidth, PanelClientHeight, QImage::Format_RGB32);
-        slot.dirty = QRect(0, 0, PanelClientWidth, PanelClientHeight);
+        slot.dirty.assign(1, QRect(0, 0, PanelClientWidth, PanelClientHeight));
         slot.watch = panels[i]->WatchControls(
             [this, i](TControl*, const QRect& area) { panelChanged(i, area); });
     }
@@ -138,7 +161,7 @@ void ConsolePicture::SetSize(const QSize& size) {
             slot.enlarged = m_multiple == 1
                                 ? QImage()
                                 : QImage(whole.size() * m_multiple, QImage::Format_RGB32);
-            slot.dirty = whole;
+            slot.dirty.assign(1, whole);
         }
     }
     for (int i = 0; i < PanelCount; ++i)
@@ -158,24 +181,17 @@ void ConsolePicture::panelChanged(int index, const QRect& area) {
     const QRect inPanel = area & QRect(0, 0, PanelClientWidth, PanelClientHeight);
     if (inPanel.isEmpty() || m_image.isNull())
         return;
-    m_slots[index].dirty += inPanel;
+    gather(m_slots[index].dirty, inPanel);
     // Smoothing reaches a pixel beyond the turned rectangle.
     const QRect inView = m_placement.panelToView[index]
                              .mapRect(QRectF(inPanel))
                              .toAlignedRect()
                              .adjusted(-1, -1, 1, 1) &
                          m_image.rect();
-    if (inView.isEmpty())
+    // A place already out of date has been reported.
+    if (inView.isEmpty() || recentlyGathered(m_outdated, inView))
         return;
-    // The same places change again and again while nobody looks (a minimised window): past a
-    // while they are kept as the area they make up.
-    m_outdated.push_back(inView);
-    if (m_outdated.size() > maxOutdated) {
-        const QRegion area = areaOf(m_outdated);
-        m_outdated.assign(area.begin(), area.end());
-        if (m_outdated.size() > maxOutdated / 2)
-            m_outdated.assign(1, area.boundingRect());
-    }
+    gather(m_outdated, inView);
     if (OnOutdated)
         OnOutdated(inView);
 }
@@ -192,7 +208,7 @@ void ConsolePicture::Refresh() {
     if (m_outdated.empty())
         return;
     for (Slot& slot : m_slots) {
-        if (!slot.dirty.isEmpty() && slot.watch.FormExists())
+        if (!slot.dirty.empty() && slot.watch.FormExists())
             paintPanel(slot);
     }
     compose(m_outdated, m_whole);
@@ -201,9 +217,11 @@ void ConsolePicture::Refresh() {
 }
 
 void ConsolePicture::paintPanel(Slot& slot) {
-    // Painting a place again gives the pixels it has: nearby changes are painted as one.
-    QRegion dirty = JoinedAreas({slot.dirty.begin(), slot.dirty.end()});
-    slot.dirty = QRegion();
+    // Painting a place again gives the pixels it has: nearby changes are painted as one, and
+    // many as the rectangle round them.
+    QRegion dirty = slot.dirty.size() <= maxJoined ? JoinedAreas(slot.dirty)
+                                                   : areaOf(slot.dirty).boundingRect();
+    slot.dirty.clear();
     if (dirty.rectCount() > maxRectangles)
         dirty = dirty.boundingRect();
     {

@@ -70,7 +70,8 @@ private:
         // The client area as its window shows it, and that enlarged by the multiple.
         QImage actual;
         QImage enlarged;
-        QRegion dirty;
+        // The places changed since the panel was last painted.
+        std::vector<QRect> dirty;
     };
 
     using Brushes = std::array<QBrush, PanelCount>;
