@@ -2,6 +2,7 @@
 
 #include "platform/Canvas.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -12,7 +13,7 @@ bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& wi
     const QRect area = widgetRect & window;
     if (area.isEmpty() || area == window || !landsOnWholePixels(painter))
         return false;
-    const QImage* target = paintedImage(painter);
+    QImage* target = paintedImage(painter);
     if (!target)
         return false;
     if (windowSize != m_windowSize || target->format() != m_format) {
@@ -31,14 +32,25 @@ bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& wi
     if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) > MaxTiles)
         return false;
     // A tile holds what painting there would leave, background and all: it replaces what is
-    // there, which costs a plain copy rather than a blend of every pixel.
+    // there, which costs a plain copy rather than a blend of every pixel. Copied straight into
+    // the image where the painter may paint all of it, else painted so.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QPoint offset(int(painter.deviceTransform().dx()), int(painter.deviceTransform().dy()));
+    const bool clipped = painter.hasClipping();
+    const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
+    const QRegion windowClip = painter.paintEngine()->systemClip();
+    const auto mayPaint = [&](const QRect& part) {
+        return (!clipped || clip.contains(QRectF(part))) &&
+               (windowClip.isEmpty() || windowClip.contains(part.translated(offset)));
+    };
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const QPoint corner(column * m_tileSize.width(), row * m_tileSize.height());
             const QImage& pixels = tile(QPoint(column, row), painter, paintLayers);
             const QRect part = area & QRect(corner, pixels.size());
-            painter.drawImage(part.topLeft(), pixels, part.translated(-corner));
+            if (!mayPaint(part) ||
+                !copyPixels(*target, part.translated(offset), pixels, part.topLeft() - corner))
+                painter.drawImage(part.topLeft(), pixels, part.translated(-corner));
         }
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -86,6 +87,24 @@ QImage* paintedImage(const QPainter& painter) {
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+}
+
+bool copyPixels(QImage& target, const QRect& place, const QImage& source, QPoint from) {
+    const bool alike = target.format() == source.format() ||
+                       (source.format() == QImage::Format_RGB32 &&
+                        target.format() == QImage::Format_ARGB32_Premultiplied);
+    const QRect read(from, place.size());
+    if (!alike || source.depth() != 32 || !target.isDetached() || !target.rect().contains(place) ||
+        !source.rect().contains(read))
+        return false;
+    const auto rowBytes = std::size_t(place.width()) * sizeof(quint32);
+    const qsizetype sourceStride = source.bytesPerLine();
+    const qsizetype targetStride = target.bytesPerLine();
+    const uchar* in = source.constBits() + read.top() * sourceStride + read.left() * 4;
+    uchar* out = target.bits() + place.top() * targetStride + place.left() * 4;
+    for (int row = 0; row < place.height(); ++row, in += sourceStride, out += targetStride)
+        std::memcpy(out, in, rowBytes);
+    return true;
 }
 
 TCanvas::TCanvas(QPainter* painter) : m_painter(painter) {}

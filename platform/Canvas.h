@@ -21,6 +21,12 @@ void fillFrame(QPainter& painter, const QRect& outer, int thickness, const QColo
 bool landsOnWholePixels(const QPainter& painter);
 // The image a painter's pixels land in, or null where they land elsewhere (a printer, say).
 QImage* paintedImage(const QPainter& painter);
+// Copies the pixels of a rectangle of source, from its corner, into a place of target, row by
+// row, as painting them there in CompositionMode_Source would leave them. False, copying
+// nothing, where the two hold their pixels differently, target is shared with another image,
+// or either lacks part of the rectangle. An opaque image's pixels are the same words in one
+// with premultiplied alpha.
+bool copyPixels(QImage& target, const QRect& place, const QImage& source, QPoint from);
 
 // Drawing surface with a current pen and brush. It either borrows the painter of a paint in
 // progress or draws straight into a picture.

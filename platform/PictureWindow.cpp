@@ -14,36 +14,14 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <cstring>
 
 namespace {
 
-// The window's own image where the picture's pixels land on it one for one, as a plain copy
-// would put them: the same format, not scaled, moved by whole pixels. Null where they do not.
-QImage* plainTarget(const QPainter& painter, const QImage& picture) {
+// The window's own image where the picture's pixels land on it one for one: not scaled, moved
+// by whole pixels. Null where they do not.
+QImage* plainTarget(const QPainter& painter) {
     QImage* image = paintedImage(painter);
-    if (!image || image->depth() != 32 || !image->isDetached() || !landsOnWholePixels(painter))
-        return nullptr;
-    // An opaque picture's pixels are the same words in an image with premultiplied alpha.
-    const bool same = image->format() == picture.format() ||
-                      (picture.format() == QImage::Format_RGB32 &&
-                       image->format() == QImage::Format_ARGB32_Premultiplied);
-    return same ? image : nullptr;
-}
-
-// Copies the picture's pixels from a corner into a rectangle of the window's image, row by row;
-// false, copying nothing, where either lacks some of them.
-bool copyRows(QImage& window, const QRect& place, const QImage& picture, QPoint from) {
-    const QRect source(from, place.size());
-    if (!window.rect().contains(place) || !picture.rect().contains(source))
-        return false;
-    const auto rowBytes = std::size_t(place.width()) * sizeof(quint32);
-    for (int row = 0; row < place.height(); ++row) {
-        const uchar* in = picture.constScanLine(source.top() + row) + source.left() * sizeof(quint32);
-        uchar* out = window.scanLine(place.top() + row) + place.left() * sizeof(quint32);
-        std::memcpy(out, in, rowBytes);
-    }
-    return true;
+    return image && landsOnWholePixels(painter) ? image : nullptr;
 }
 
 }  // namespace
@@ -80,10 +58,10 @@ protected:
             return;
         const qreal ratio = devicePixelRatioF();
         QPainter painter(this);
-        QImage* window = plainTarget(painter, *picture);
+        QImage* window = plainTarget(painter);
         const QPoint offset(int(painter.deviceTransform().dx()), int(painter.deviceTransform().dy()));
         for (const QRect& rect : event->region()) {
-            if (window && copyRows(*window, rect.translated(offset), *picture, rect.topLeft()))
+            if (window && copyPixels(*window, rect.translated(offset), *picture, rect.topLeft()))
                 continue;
             painter.drawImage(QRectF(rect), *picture,
                               QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));

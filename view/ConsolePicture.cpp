@@ -343,8 +343,9 @@ bool ConsolePicture::gatherSource(const TileGeometry& geometry) {
 
 void ConsolePicture::copyIn(const QRect& tile, const std::vector<quint32>& pixels) {
     const quint32* from = pixels.data();
-    uchar* line = m_image.bits() + qsizetype(tile.top()) * m_image.bytesPerLine();
-    for (int y = 0; y < tile.height(); ++y, from += tile.width(), line += m_image.bytesPerLine())
+    const qsizetype stride = m_image.bytesPerLine();
+    uchar* line = m_image.bits() + qsizetype(tile.top()) * stride;
+    for (int y = 0; y < tile.height(); ++y, from += tile.width(), line += stride)
         std::copy(from, from + tile.width(), reinterpret_cast<quint32*>(line) + tile.left());
 }
 

@@ -29,10 +29,14 @@ const std::vector<quint32>* PieceCache::Find(int piece, const Source& source) {
     if (found == m_pieces.end())
         return nullptr;
     std::vector<Entry>& entries = found->second;
-    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+    // The state found or kept last stands first. A piece is looked for when its source has
+    // changed, so that one is compared last; the one before it, where it most often goes back
+    // to, first.
+    const std::size_t count = entries.size();
+    for (std::size_t i = 1; i <= count; ++i) {
+        const auto entry = entries.begin() + std::ptrdiff_t(i % count);
         if (same(entry->source, source)) {
             entry->used = ++m_clock;
-            // The latest state first: a piece most often goes back to the one before.
             std::rotate(entries.begin(), entry, entry + 1);
             return &entries.front().pixels;
         }
