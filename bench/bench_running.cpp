@@ -120,7 +120,6 @@ Sample measure(const Subject& subject, qint64 server, int settleSeconds, int sec
         std::fprintf(stderr, "bench_running: %s did not start\n", qPrintable(subject.program));
         return sample;
     }
-    // Start-up is not what is measured here.
     QThread::sleep(settleSeconds);
     const Usage program0 = usageOf(process.processId());
     const Usage server0 = usageOf(server);
@@ -164,7 +163,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench_running: needs an X display with a window manager\n");
         return 1;
     }
-    int seconds = 20, rounds = 3, settle = 4;
+    // Past start-up, and past the view's first round of the states its pieces come back to
+    // (the random lights take a while to show each lamp's both ways): the console as it runs.
+    int seconds = 20, rounds = 3, settle = 15;
     std::vector<std::pair<QString, QString>> consoles;
     const QStringList arguments = QCoreApplication::arguments();
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
