@@ -35,10 +35,11 @@
 
 namespace {
 
-// Time on a processor and times put on one, summed over the threads of a process.
+// Time on a processor and times put on one, thread by thread: a thread that ends takes its
+// figures with it (Qt's pooled threads end after a while idle), so the figures of a span are
+// summed over the threads there at its end.
 struct Usage {
-    double cpuNs = 0;
-    double runs = 0;
+    std::map<QString, std::pair<double, double>> threads;  // cpu ns, runs
 };
 
 Usage usageOf(qint64 pid) {
@@ -49,10 +50,23 @@ Usage usageOf(qint64 pid) {
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-        usage.cpuNs += fields.value(0).toDouble();
-        usage.runs += fields.value(2).toDouble();
+        usage.threads[task] = {fields.value(0).toDouble(), fields.value(2).toDouble()};
     }
     return usage;
+}
+
+// Processor time and runs between two readings: a thread begun since counts from nothing, one
+// ended since counts nothing of the span (an idle pooled thread ends having done nothing in it).
+std::pair<double, double> spent(const Usage& before, const Usage& after) {
+    double cpuNs = 0, runs = 0;
+    for (const auto& [thread, figures] : after.threads) {
+        const auto earlier = before.threads.find(thread);
+        const std::pair<double, double> start =
+            earlier == before.threads.end() ? std::pair<double, double>() : earlier->second;
+        cpuNs += figures.first - start.first;
+        runs += figures.second - start.second;
+    }
+    return {cpuNs, runs};
 }
 
 // The process that listens on the display's local socket: the X server.
@@ -131,9 +145,10 @@ Sample measure(const Subject& subject, qint64 server, int settleSeconds, int sec
     const double elapsedNs = double(clock.nsecsElapsed());
     process.kill();
     process.waitForFinished(3000);
-    sample.programCpu = 100.0 * (program1.cpuNs - program0.cpuNs) / elapsedNs;
-    sample.serverCpu = 100.0 * (server1.cpuNs - server0.cpuNs) / elapsedNs;
-    sample.wakeUps = (program1.runs - program0.runs) / (elapsedNs / 1e9);
+    const auto [programNs, programRuns] = spent(program0, program1);
+    sample.programCpu = 100.0 * programNs / elapsedNs;
+    sample.serverCpu = 100.0 * spent(server0, server1).first / elapsedNs;
+    sample.wakeUps = programRuns / (elapsedNs / 1e9);
     return sample;
 }
 
