@@ -14,7 +14,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-
 namespace {
 
 // The window's own image where the picture's pixels land on it one for one: not scaled, moved
@@ -59,7 +58,8 @@ protected:
         const qreal ratio = devicePixelRatioF();
         QPainter painter(this);
         QImage* window = plainTarget(painter);
-        const QPoint offset(int(painter.deviceTransform().dx()), int(painter.deviceTransform().dy()));
+        const QPoint offset(int(painter.deviceTransform().dx()),
+                            int(painter.deviceTransform().dy()));
         for (const QRect& rect : event->region()) {
             if (window && copyPixels(*window, rect.translated(offset), *picture, rect.topLeft()))
                 continue;

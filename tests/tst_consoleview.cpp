@@ -488,8 +488,10 @@ void TestConsoleView::windowShowsThePictureExactly() {
     auto* lamp = controlOf<TYellowLight>(panel(2), "YellowLight1");
     const auto shown = [&] {
         QWidget* window = small.Window().Widget();
-        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     };
     four->MenuItem_Popup_Clockwise_Clockwise->Click();
     for (int step = 0; step < 6; ++step) {
