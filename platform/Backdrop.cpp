@@ -11,9 +11,10 @@ bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& wi
                      const LayerPainter& paintLayers) {
     const QRect window(QPoint(0, 0), windowSize);
     const QRect area = widgetRect & window;
-    if (area.isEmpty() || area == window || !landsOnWholePixels(painter))
+    if (area.isEmpty() || area == window)
         return false;
-    QImage* target = paintedImage(painter);
+    QPoint offset;
+    QImage* target = wholePixelImage(painter, &offset);
     if (!target)
         return false;
     if (windowSize != m_windowSize || target->format() != m_format) {
@@ -35,7 +36,6 @@ bool Backdrop::Paint(QPainter& painter, const QRect& widgetRect, const QSize& wi
     // there, which costs a plain copy rather than a blend of every pixel. Copied straight into
     // the image where the painter may paint all of it, else painted so.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QPoint offset(int(painter.deviceTransform().dx()), int(painter.deviceTransform().dy()));
     const bool clipped = painter.hasClipping();
     const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
     const QRegion windowClip = painter.paintEngine()->systemClip();

@@ -83,10 +83,14 @@ bool landsOnWholePixels(const QPainter& painter) {
            painter.opacity() == 1.0;
 }
 
-QImage* paintedImage(const QPainter& painter) {
+QImage* wholePixelImage(const QPainter& painter, QPoint* origin) {
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    if (!device || device->devType() != QInternal::Image || !landsOnWholePixels(painter))
+        return nullptr;
+    const QTransform transform = painter.deviceTransform();
+    *origin = QPoint(int(transform.dx()), int(transform.dy()));
+    return static_cast<QImage*>(device);
 }
 
 bool copyPixels(QImage& target, const QRect& place, const QImage& source, QPoint from) {

@@ -19,8 +19,10 @@ void fillFrame(QPainter& painter, const QRect& outer, int thickness, const QColo
 // True where pixels made earlier, laid at whole pixels of this painter, land on whole pixels of
 // its device, unscaled and laid over what is there in full: as drawing them there would.
 bool landsOnWholePixels(const QPainter& painter);
-// The image a painter's pixels land in, or null where they land elsewhere (a printer, say).
-QImage* paintedImage(const QPainter& painter);
+// The image a painter's pixels land in where pixels laid at whole pixels of the painter land
+// on whole pixels of it, as landsOnWholePixels says, with the place of the painter's origin in
+// it; null where they land elsewhere (a printer, say) or otherwise.
+QImage* wholePixelImage(const QPainter& painter, QPoint* origin);
 // Copies the pixels of a rectangle of source, from its corner, into a place of target, row by
 // row, as painting them there in CompositionMode_Source would leave them. False, copying
 // nothing, where the two hold their pixels differently, target is shared with another image,

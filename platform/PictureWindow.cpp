@@ -14,17 +14,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-namespace {
-
-// The window's own image where the picture's pixels land on it one for one: not scaled, moved
-// by whole pixels. Null where they do not.
-QImage* plainTarget(const QPainter& painter) {
-    QImage* image = paintedImage(painter);
-    return image && landsOnWholePixels(painter) ? image : nullptr;
-}
-
-}  // namespace
-
 class TPictureWindow::Widget_ : public QWidget {
 public:
     explicit Widget_(TPictureWindow* owner) : m_owner(owner) {
@@ -57,9 +46,9 @@ protected:
             return;
         const qreal ratio = devicePixelRatioF();
         QPainter painter(this);
-        QImage* window = plainTarget(painter);
-        const QPoint offset(int(painter.deviceTransform().dx()),
-                            int(painter.deviceTransform().dy()));
+        // Copied straight into the window's image where the pixels land one for one.
+        QPoint offset;
+        QImage* window = wholePixelImage(painter, &offset);
         for (const QRect& rect : event->region()) {
             if (window && copyPixels(*window, rect.translated(offset), *picture, rect.topLeft()))
                 continue;
