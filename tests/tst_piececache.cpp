@@ -1,8 +1,11 @@
 // The view's cache of composed pieces: a piece is found only for exactly the source bytes it was
-// kept with, read where they lie, and the cache stays within its bounds, keeping the latest.
+// kept with, read where they lie, also where only the rows said to have changed are read, and
+// the cache stays within its bounds, keeping the latest.
 #include "view/PieceCache.h"
 
 #include <QtTest>
+
+#include <random>
 
 namespace {
 
@@ -39,6 +42,9 @@ private slots:
     void staysWithinItsBounds_data();
     void staysWithinItsBounds();
     void pieceAboveTheByteBoundIsNotKept();
+    void changedRowsFindOnlyTheSameBytes_data();
+    void changedRowsFindOnlyTheSameBytes();
+    void stateTooLargeToKeepIsNotTakenForTheLast();
 };
 
 void TestPieceCache::findsOnlyTheSameBytes_data() {
@@ -111,6 +117,102 @@ void TestPieceCache::pieceAboveTheByteBoundIsNotKept() {
     cache.Keep(1, big.source(), pixelsOf(1));
     QVERIFY(!cache.Find(1, big.source()));
     QCOMPARE(cache.Bytes(), std::size_t(0));
+}
+
+void TestPieceCache::changedRowsFindOnlyTheSameBytes_data() {
+    QTest::addColumn<int>("firstRows");
+    QTest::addColumn<int>("secondRows");
+    QTest::addColumn<int>("maxEntries");
+    // Few enough rows for a bit each, and so many that rows share bits; with room for every
+    // state, and with so little that states go, the last of a piece among them.
+    QTest::newRow("a bit a row, all kept") << 7 << 9 << 100000;
+    QTest::newRow("rows sharing bits, all kept") << 61 << 90 << 100000;
+    QTest::newRow("a bit a row, states going") << 7 << 9 << 12;
+    QTest::newRow("rows sharing bits, states going") << 61 << 90 << 12;
+}
+
+// Eight pieces, each read from two blocks, as a panel's painting changes them a few rows at a
+// time, sometimes to the bytes they held: the rows painted since a piece was last found or kept
+// are told to the cache, and every state found is checked against the bytes themselves.
+void TestPieceCache::changedRowsFindOnlyTheSameBytes() {
+    QFETCH(int, firstRows);
+    QFETCH(int, secondRows);
+    QFETCH(int, maxEntries);
+    const bool allKept = maxEntries > 1000;
+    constexpr std::size_t rowBytes = 8;
+    constexpr int pieces = 8;
+    const int sourceRows = firstRows + secondRows;
+    struct Piece {
+        std::vector<uchar> first, second;
+        PieceCache::Rows changed = PieceCache::AllRows;
+        // Every state kept, by the pixel value it was kept with.
+        std::vector<std::vector<uchar>> states;
+    };
+    std::vector<Piece> model(pieces);
+    for (Piece& piece : model) {
+        piece.first.assign(std::size_t(firstRows) * rowBytes, 0);
+        piece.second.assign(std::size_t(secondRows) * rowBytes, 0);
+    }
+    const auto sourceOf = [&](const Piece& piece) -> PieceCache::Source {
+        return {{piece.first.data(), rowBytes, std::ptrdiff_t(rowBytes), firstRows},
+                {piece.second.data(), rowBytes, std::ptrdiff_t(rowBytes), secondRows}};
+    };
+    const auto bytesOf = [&](const Piece& piece) {
+        std::vector<uchar> bytes = piece.first;
+        bytes.insert(bytes.end(), piece.second.begin(), piece.second.end());
+        return bytes;
+    };
+    PieceCache cache(std::size_t(maxEntries), 1 << 30);
+    std::mt19937 random(7);
+    int found = 0;
+    for (int step = 0; step < 3000; ++step) {
+        Piece& piece = model[random() % pieces];
+        const int index = int(&piece - model.data());
+        // One of four places painted, to one of three contents, rows of it in either block.
+        const int place = int(random() % 4);
+        const int first = place * sourceRows / 4;
+        const int content = int(random() % 3);
+        for (int row = first; row < first + std::max(1, sourceRows / 6); ++row) {
+            std::vector<uchar>& block = row < firstRows ? piece.first : piece.second;
+            const int inBlock = row < firstRows ? row : row - firstRows;
+            std::fill_n(block.begin() + std::ptrdiff_t(inBlock) * std::ptrdiff_t(rowBytes),
+                        rowBytes, uchar(content * 16 + row));
+            piece.changed |= PieceCache::RowBits(row, row, sourceRows);
+        }
+        if (random() % 4 == 0)
+            continue;
+        const std::vector<uchar> bytes = bytesOf(piece);
+        const std::vector<quint32>* pixels = cache.Find(index, sourceOf(piece), piece.changed);
+        const auto same = std::find(piece.states.begin(), piece.states.end(), bytes);
+        if (pixels) {
+            const auto kept = std::size_t(pixels->front());
+            QVERIFY2(kept < piece.states.size() && piece.states[kept] == bytes,
+                     qPrintable(QStringLiteral("step %1: a state of other bytes").arg(step)));
+            ++found;
+        } else {
+            QVERIFY2(!allKept || same == piece.states.end(),
+                     qPrintable(QStringLiteral("step %1: a kept state not found").arg(step)));
+            cache.Keep(index, sourceOf(piece), pixelsOf(quint32(piece.states.size())));
+            piece.states.push_back(bytes);
+        }
+        piece.changed = 0;
+    }
+    // The states come back often enough to be found.
+    QVERIFY(found > 500);
+}
+
+// The caller says which rows changed since the state it last found or kept; a state the cache
+// would not keep is not the one it holds, and its rows must not be read against another.
+void TestPieceCache::stateTooLargeToKeepIsNotTakenForTheLast() {
+    PieceCache cache(16, 2000);
+    Rows source = rowsOf(4, 12, 12, 1);
+    cache.Keep(1, source.source(), pixelsOf(1));
+    // Row 0 painted to other bytes: nothing kept is like it, and its pixels are too many.
+    source.bytes[0] ^= 0xff;
+    QVERIFY(!cache.Find(1, source.source(), PieceCache::RowBits(0, 0, 4)));
+    cache.Keep(1, source.source(), std::vector<quint32>(1000, 2));
+    // Row 2 painted again to the bytes it had.
+    QVERIFY(!cache.Find(1, source.source(), PieceCache::RowBits(2, 2, 4)));
 }
 
 QTEST_MAIN(TestPieceCache)

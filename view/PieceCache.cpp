@@ -3,41 +3,104 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// How many other states of its piece a state knows its differences from: the latest ones, which
+// are the ones a piece goes back to.
+constexpr std::size_t maxDiffers = 16;
+
+int rowsOf(const PieceCache::Source& source) {
+    int rows = 0;
+    for (const PieceCache::Block& block : source)
+        rows += block.rows;
+    return rows;
+}
+
+int bitOf(int row, int sourceRows) {
+    return sourceRows <= 64 ? row : int(std::int64_t(row) * 64 / sourceRows);
+}
+
+}  // namespace
+
+PieceCache::Rows PieceCache::RowBits(int first, int last, int sourceRows) {
+    first = std::max(first, 0);
+    last = std::min(last, sourceRows - 1);
+    if (first > last)
+        return 0;
+    const int low = bitOf(first, sourceRows);
+    const int high = bitOf(last, sourceRows);
+    const Rows upTo = high == 63 ? AllRows : (Rows(1) << (high + 1)) - 1;
+    return upTo & ~((Rows(1) << low) - 1);
+}
+
 PieceCache::PieceCache(std::size_t maxEntries, std::size_t maxBytes)
     : m_maxEntries(std::max<std::size_t>(1, maxEntries)), m_maxBytes(maxBytes) {}
 
-bool PieceCache::same(const std::vector<uchar>& kept, const Source& source) {
+PieceCache::Rows PieceCache::differing(const std::vector<uchar>& kept, const Source& source,
+                                       Rows rows, bool firstOnly) {
+    std::size_t size = 0;
+    for (const Block& block : source)
+        size += block.rowBytes * std::size_t(block.rows);
+    if (size != kept.size())
+        return AllRows;
+    const int sourceRows = rowsOf(source);
+    Rows result = 0;
     std::size_t at = 0;
+    int index = 0;
     for (const Block& block : source) {
-        if (kept.size() - at < block.rowBytes * std::size_t(block.rows))
-            return false;
         const uchar* row = block.data;
-        for (int y = 0; y < block.rows; ++y, row += block.stride, at += block.rowBytes) {
-            if (std::memcmp(kept.data() + at, row, block.rowBytes) != 0)
-                return false;
+        for (int y = 0; y < block.rows; ++y, ++index, row += block.stride, at += block.rowBytes) {
+            const Rows bit = Rows(1) << bitOf(index, sourceRows);
+            if (!(rows & ~result & bit) || std::memcmp(kept.data() + at, row, block.rowBytes) == 0)
+                continue;
+            result |= bit;
+            if (firstOnly)
+                return result;
         }
     }
-    return at == kept.size();
+    return result;
+}
+
+PieceCache::Rows PieceCache::differsFrom(const Entry& entry, std::uint64_t other) {
+    for (const auto& [id, rows] : entry.differs) {
+        if (id == other)
+            return rows;
+    }
+    return AllRows;
 }
 
 std::size_t PieceCache::bytesOf(const Entry& entry) {
-    return sizeof(Entry) + entry.source.size() + entry.pixels.size() * sizeof(quint32);
+    return sizeof(Entry) + entry.source.size() + entry.pixels.size() * sizeof(quint32) +
+           maxDiffers * sizeof(entry.differs.front());
 }
 
-const std::vector<quint32>* PieceCache::Find(int piece, const Source& source) {
+const std::vector<quint32>* PieceCache::Find(int piece, const Source& source, Rows changed) {
     const auto found = m_pieces.find(piece);
     if (found == m_pieces.end())
         return nullptr;
-    std::vector<Entry>& entries = found->second;
-    // The state found or kept last stands first. A piece is looked for when its source has
-    // changed, so that one is compared last; the one before it, where it most often goes back
-    // to, first.
+    std::vector<Entry>& entries = found->second.entries;
+    if (!found->second.firstIsLast)
+        changed = AllRows;
+    const std::uint64_t last = entries.front().id;
+    // A piece is looked for when its source has changed, so the state it was in is compared
+    // last; the one before it, where it most often goes back to, first.
     const std::size_t count = entries.size();
     for (std::size_t i = 1; i <= count; ++i) {
         const auto entry = entries.begin() + std::ptrdiff_t(i % count);
-        if (same(entry->source, source)) {
+        Rows compare = changed;
+        if (entry->id != last && changed != AllRows) {
+            // Outside the changed rows the source holds the last state's bytes: a state apart
+            // from it there is not the source, and where it is not, only the changed rows tell.
+            const Rows apart = differsFrom(*entry, last);
+            if (apart != AllRows && (apart & ~changed))
+                continue;
+            if (apart == AllRows)
+                compare = AllRows;
+        }
+        if (differing(entry->source, source, compare, true) == 0) {
             entry->used = ++m_clock;
             std::rotate(entries.begin(), entry, entry + 1);
+            found->second.firstIsLast = true;
             return &entries.front().pixels;
         }
     }
@@ -53,11 +116,25 @@ void PieceCache::Keep(int piece, const Source& source, std::vector<quint32> pixe
     }
     entry.pixels = std::move(pixels);
     entry.used = ++m_clock;
+    entry.id = ++m_lastId;
     const std::size_t bytes = bytesOf(entry);
-    if (bytes > m_maxBytes)
+    if (bytes > m_maxBytes) {
+        if (const auto found = m_pieces.find(piece); found != m_pieces.end())
+            found->second.firstIsLast = false;
         return;
-    std::vector<Entry>& entries = m_pieces[piece];
-    entries.insert(entries.begin(), std::move(entry));
+    }
+    Piece& kept = m_pieces[piece];
+    entry.differs.reserve(maxDiffers);
+    for (std::size_t i = 0; i < std::min(kept.entries.size(), maxDiffers); ++i) {
+        Entry& other = kept.entries[i];
+        const Rows apart = differing(other.source, source, AllRows, false);
+        entry.differs.emplace_back(other.id, apart);
+        if (other.differs.size() == maxDiffers)
+            other.differs.erase(other.differs.begin());
+        other.differs.emplace_back(entry.id, apart);
+    }
+    kept.entries.insert(kept.entries.begin(), std::move(entry));
+    kept.firstIsLast = true;
     ++m_entries;
     m_bytes += bytes;
     while (m_entries > m_maxEntries || m_bytes > m_maxBytes)
@@ -67,8 +144,8 @@ void PieceCache::Keep(int piece, const Source& source, std::vector<quint32> pixe
 void PieceCache::dropOlderHalf() {
     std::vector<std::uint64_t> uses;
     uses.reserve(m_entries);
-    for (const auto& [piece, entries] : m_pieces) {
-        for (const Entry& entry : entries)
+    for (const auto& [index, piece] : m_pieces) {
+        for (const Entry& entry : piece.entries)
             uses.push_back(entry.used);
     }
     // Every use is a different tick, so the median splits the entries in two.
@@ -76,17 +153,20 @@ void PieceCache::dropOlderHalf() {
     std::nth_element(uses.begin(), middle, uses.end());
     const std::uint64_t keepFrom = *middle;
     for (auto it = m_pieces.begin(); it != m_pieces.end();) {
-        auto& entries = it->second;
-        for (auto entry = entries.begin(); entry != entries.end();) {
+        // A piece's first state is its latest used, so it goes only with all the others: the
+        // states that stay need nothing more. Differences from a state gone name an id no state
+        // has again; they are left to age out.
+        Piece& piece = it->second;
+        for (auto entry = piece.entries.begin(); entry != piece.entries.end();) {
             if (entry->used < keepFrom) {
                 --m_entries;
                 m_bytes -= bytesOf(*entry);
-                entry = entries.erase(entry);
+                entry = piece.entries.erase(entry);
             } else {
                 ++entry;
             }
         }
-        it = entries.empty() ? m_pieces.erase(it) : std::next(it);
+        it = piece.entries.empty() ? m_pieces.erase(it) : std::next(it);
     }
 }
 
