@@ -171,6 +171,7 @@ void ConsolePicture::SetSize(const QSize& size) {
                        std::size_t((picture.height() + TileSize - 1) / TileSize);
     m_tileGeometry.assign(tiles, {});
     m_tileCut.assign(tiles, 0);
+    m_tileChanged.assign(tiles, PieceCache::AllRows);
     m_whole = true;
     m_outdated.assign(1, m_image.rect());
     if (OnOutdated)
@@ -207,16 +208,17 @@ QRegion ConsolePicture::Update() {
 void ConsolePicture::Refresh() {
     if (m_outdated.empty())
         return;
-    for (Slot& slot : m_slots) {
-        if (!slot.dirty.empty() && slot.watch.FormExists())
-            paintPanel(slot);
+    for (int i = 0; i < PanelCount; ++i) {
+        if (!m_slots[i].dirty.empty() && m_slots[i].watch.FormExists())
+            paintPanel(i);
     }
     compose(m_outdated, m_whole);
     m_outdated.clear();
     m_whole = false;
 }
 
-void ConsolePicture::paintPanel(Slot& slot) {
+void ConsolePicture::paintPanel(int index) {
+    Slot& slot = m_slots[index];
     // Painting a place again gives the pixels it has: nearby changes are painted as one, and
     // many as the rectangle round them.
     QRegion dirty = slot.dirty.size() <= maxJoined ? JoinedAreas(slot.dirty)
@@ -232,6 +234,7 @@ void ConsolePicture::paintPanel(Slot& slot) {
             painter.setClipRect(rect);
             slot.panel->PaintPicture(painter, rect, shows);
             painter.restore();
+            sourcePainted(index, rect);
         }
     }
     if (m_multiple == 1)
@@ -286,13 +289,56 @@ void ConsolePicture::compose(const std::vector<QRect>& area, bool whole) {
             m_tileCut[std::size_t(index)] = 1;
         }
         const bool keep = gatherSource(geometry);
-        if (const std::vector<quint32>* pixels = keep ? m_kept.Find(index, m_source) : nullptr) {
+        // Where a piece reads round a panel's edge its painted rows are not followed.
+        PieceCache::Rows& changed = m_tileChanged[std::size_t(index)];
+        const PieceCache::Rows rows = m_wrapped.empty() ? changed : PieceCache::AllRows;
+        if (const std::vector<quint32>* pixels =
+                keep ? m_kept.Find(index, m_source, rows) : nullptr) {
             copyIn(tile, *pixels);
+            changed = 0;
             continue;
         }
         composeTile(composer(), tile, geometry, brushes);
-        if (keep)
+        if (keep) {
             m_kept.Keep(index, m_source, copyOut(tile));
+            changed = 0;
+        }
+    }
+}
+
+void ConsolePicture::sourcePainted(int panel, const QRect& place) {
+    // A tile's piece reads the panel pixels under the tile's bounds turned into the panel and
+    // a few more round them; so a place painted lies within the tile's diagonal and that reach
+    // of every tile that reads it.
+    const int reach = 2 * TileSize + int(std::ceil(3 * m_placement.scale)) + 2;
+    const QRect near = m_placement.panelToView[panel]
+                           .mapRect(QRectF(place))
+                           .toAlignedRect()
+                           .adjusted(-reach, -reach, reach, reach) &
+                       m_image.rect();
+    if (near.isEmpty())
+        return;
+    const int columns = (m_image.width() + TileSize - 1) / TileSize;
+    for (int row = near.top() / TileSize; row <= near.bottom() / TileSize; ++row) {
+        for (int column = near.left() / TileSize; column <= near.right() / TileSize; ++column) {
+            const auto index = std::size_t(row * columns + column);
+            if (!m_tileCut[index] || m_tileChanged[index] == PieceCache::AllRows)
+                continue;
+            const TileGeometry& geometry = m_tileGeometry[index];
+            int sourceRows = 0;
+            for (const TilePiece& piece : geometry)
+                sourceRows += piece.under.height();
+            int first = 0;
+            for (const TilePiece& piece : geometry) {
+                const QRect both = piece.under & place;
+                if (piece.panel == panel && !both.isEmpty()) {
+                    const int top = first + both.top() - piece.under.top();
+                    m_tileChanged[index] |=
+                        PieceCache::RowBits(top, top + both.height() - 1, sourceRows);
+                }
+                first += piece.under.height();
+            }
+        }
     }
 }
 

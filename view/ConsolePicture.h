@@ -85,7 +85,10 @@ private:
     static constexpr int TileSize = 16;
 
     void panelChanged(int index, const QRect& area);
-    void paintPanel(Slot& slot);
+    void paintPanel(int index);
+    // Notes, for each kept tile that reads this place of a panel, the rows of its source
+    // painted since the tile was last found or kept.
+    void sourcePainted(int panel, const QRect& place);
     void compose(const std::vector<QRect>& area, bool whole);
     void cutOutlines(const QRect& tile, TileGeometry& geometry) const;
     void composeTile(QPainter& painter, const QRect& tile, const TileGeometry& geometry,
@@ -111,6 +114,7 @@ private:
     // The pieces of the tiles composed since the picture took its size; the same few change.
     std::vector<TileGeometry> m_tileGeometry;
     std::vector<char> m_tileCut;
+    std::vector<PieceCache::Rows> m_tileChanged;
     TileGeometry m_wholeTile;
     PieceCache m_kept;
     PieceCache::Source m_source;
