@@ -43,17 +43,23 @@ PieceCache::Rows PieceCache::differing(const std::vector<uchar>& kept, const Sou
         size += block.rowBytes * std::size_t(block.rows);
     if (size != kept.size())
         return AllRows;
+    // The rows' bits counted as RowBits gives them: bit = row * 64 / sourceRows where rows
+    // share bits, kept as a running quotient and remainder.
     const int sourceRows = rowsOf(source);
+    const int step = sourceRows <= 64 ? sourceRows : 64;
+    int bit = 0;
+    int remainder = 0;
     Rows result = 0;
     std::size_t at = 0;
-    int index = 0;
     for (const Block& block : source) {
         const uchar* row = block.data;
-        for (int y = 0; y < block.rows; ++y, ++index, row += block.stride, at += block.rowBytes) {
-            const Rows bit = Rows(1) << bitOf(index, sourceRows);
-            if (!(rows & ~result & bit) || std::memcmp(kept.data() + at, row, block.rowBytes) == 0)
+        for (int y = 0; y < block.rows; ++y, row += block.stride, at += block.rowBytes) {
+            const Rows mask = Rows(1) << bit;
+            for (remainder += step; remainder >= sourceRows; remainder -= sourceRows)
+                ++bit;
+            if (!(rows & ~result & mask) || std::memcmp(kept.data() + at, row, block.rowBytes) == 0)
                 continue;
-            result |= bit;
+            result |= mask;
             if (firstOnly)
                 return result;
         }
