@@ -20,6 +20,33 @@ int bitOf(int row, int sourceRows) {
     return sourceRows <= 64 ? row : int(std::int64_t(row) * 64 / sourceRows);
 }
 
+std::size_t bytesIn(const PieceCache::Source& source) {
+    std::size_t size = 0;
+    for (const PieceCache::Block& block : source)
+        size += block.rowBytes * std::size_t(block.rows);
+    return size;
+}
+
+// The bits of a source's rows one after the other, as bitOf gives them: a running quotient
+// and remainder in place of a division a row.
+class RowBitsInTurn {
+public:
+    explicit RowBitsInTurn(int sourceRows)
+        : m_sourceRows(sourceRows), m_step(std::min(sourceRows, 64)) {}
+    PieceCache::Rows Next() {
+        const PieceCache::Rows mask = PieceCache::Rows(1) << m_bit;
+        for (m_remainder += m_step; m_remainder >= m_sourceRows; m_remainder -= m_sourceRows)
+            ++m_bit;
+        return mask;
+    }
+
+private:
+    int m_sourceRows;
+    int m_step;
+    int m_bit = 0;
+    int m_remainder = 0;
+};
+
 }  // namespace
 
 PieceCache::Rows PieceCache::RowBits(int first, int last, int sourceRows) {
@@ -38,25 +65,15 @@ PieceCache::PieceCache(std::size_t maxEntries, std::size_t maxBytes)
 
 PieceCache::Rows PieceCache::differing(const std::vector<uchar>& kept, const Source& source,
                                        Rows rows, bool firstOnly) {
-    std::size_t size = 0;
-    for (const Block& block : source)
-        size += block.rowBytes * std::size_t(block.rows);
-    if (size != kept.size())
+    if (bytesIn(source) != kept.size())
         return AllRows;
-    // The rows' bits counted as RowBits gives them: bit = row * 64 / sourceRows where rows
-    // share bits, kept as a running quotient and remainder.
-    const int sourceRows = rowsOf(source);
-    const int step = sourceRows <= 64 ? sourceRows : 64;
-    int bit = 0;
-    int remainder = 0;
+    RowBitsInTurn bits(rowsOf(source));
     Rows result = 0;
     std::size_t at = 0;
     for (const Block& block : source) {
         const uchar* row = block.data;
         for (int y = 0; y < block.rows; ++y, row += block.stride, at += block.rowBytes) {
-            const Rows mask = Rows(1) << bit;
-            for (remainder += step; remainder >= sourceRows; remainder -= sourceRows)
-                ++bit;
+            const Rows mask = bits.Next();
             if (!(rows & ~result & mask) || std::memcmp(kept.data() + at, row, block.rowBytes) == 0)
                 continue;
             result |= mask;
@@ -65,6 +82,26 @@ PieceCache::Rows PieceCache::differing(const std::vector<uchar>& kept, const Sou
         }
     }
     return result;
+}
+
+void PieceCache::rowsAmong(const Source& source, Rows rows, std::vector<RowAt>& result) {
+    RowBitsInTurn bits(rowsOf(source));
+    std::size_t at = 0;
+    for (const Block& block : source) {
+        const uchar* row = block.data;
+        for (int y = 0; y < block.rows; ++y, row += block.stride, at += block.rowBytes) {
+            if (rows & bits.Next())
+                result.push_back({at, row, block.rowBytes});
+        }
+    }
+}
+
+bool PieceCache::sameRows(const std::vector<uchar>& kept, const std::vector<RowAt>& rows) {
+    for (const RowAt& row : rows) {
+        if (std::memcmp(kept.data() + row.at, row.data, row.bytes) != 0)
+            return false;
+    }
+    return true;
 }
 
 PieceCache::Rows PieceCache::differsFrom(const Entry& entry, std::uint64_t other) {
@@ -88,22 +125,29 @@ const std::vector<quint32>* PieceCache::Find(int piece, const Source& source, Ro
     if (!found->second.firstIsLast)
         changed = AllRows;
     const std::uint64_t last = entries.front().id;
+    // The changed rows are found once, for every state compared in them alone.
+    m_changedRows.clear();
+    if (changed != AllRows)
+        rowsAmong(source, changed, m_changedRows);
+    const std::size_t size = bytesIn(source);
     // A piece is looked for when its source has changed, so the state it was in is compared
     // last; the one before it, where it most often goes back to, first.
     const std::size_t count = entries.size();
     for (std::size_t i = 1; i <= count; ++i) {
         const auto entry = entries.begin() + std::ptrdiff_t(i % count);
-        Rows compare = changed;
-        if (entry->id != last && changed != AllRows) {
+        bool whole = changed == AllRows;
+        if (!whole && entry->id != last) {
             // Outside the changed rows the source holds the last state's bytes: a state apart
             // from it there is not the source, and where it is not, only the changed rows tell.
             const Rows apart = differsFrom(*entry, last);
             if (apart != AllRows && (apart & ~changed))
                 continue;
-            if (apart == AllRows)
-                compare = AllRows;
+            whole = apart == AllRows;
         }
-        if (differing(entry->source, source, compare, true) == 0) {
+        const bool same =
+            whole ? differing(entry->source, source, AllRows, true) == 0
+                  : entry->source.size() == size && sameRows(entry->source, m_changedRows);
+        if (same) {
             entry->used = ++m_clock;
             std::rotate(entries.begin(), entry, entry + 1);
             found->second.firstIsLast = true;

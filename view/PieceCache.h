@@ -66,6 +66,14 @@ private:
     // more than the first such row. AllRows when the sizes differ.
     static Rows differing(const std::vector<uchar>& kept, const Source& source, Rows rows,
                           bool firstOnly);
+    // A row of a source, where it lies and where it stands in a kept copy.
+    struct RowAt {
+        std::size_t at;
+        const uchar* data;
+        std::size_t bytes;
+    };
+    static void rowsAmong(const Source& source, Rows rows, std::vector<RowAt>& result);
+    static bool sameRows(const std::vector<uchar>& kept, const std::vector<RowAt>& rows);
     static Rows differsFrom(const Entry& entry, std::uint64_t other);
     static std::size_t bytesOf(const Entry& entry);
     void dropOlderHalf();
@@ -77,4 +85,5 @@ private:
     std::size_t m_bytes = 0;
     std::uint64_t m_clock = 0;
     std::uint64_t m_lastId = 0;
+    std::vector<RowAt> m_changedRows;
 };
