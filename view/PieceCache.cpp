@@ -1,6 +1,7 @@
 #include "view/PieceCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -85,13 +86,28 @@ PieceCache::Rows PieceCache::differing(const std::vector<uchar>& kept, const Sou
 }
 
 void PieceCache::rowsAmong(const Source& source, Rows rows, std::vector<RowAt>& result) {
-    RowBitsInTurn bits(rowsOf(source));
-    std::size_t at = 0;
-    for (const Block& block : source) {
-        const uchar* row = block.data;
-        for (int y = 0; y < block.rows; ++y, row += block.stride, at += block.rowBytes) {
-            if (rows & bits.Next())
-                result.push_back({at, row, block.rowBytes});
+    const int sourceRows = rowsOf(source);
+    auto block = source.begin();
+    int blockFirst = 0;
+    std::size_t blockAt = 0;
+    // The rows of each bit in turn: the bit's own row, or where rows share bits the rows r with
+    // r * 64 / sourceRows rounded down equal to it.
+    for (Rows left = rows; left != 0; left &= left - 1) {
+        const int bit = std::countr_zero(left);
+        if (sourceRows <= 64 && bit >= sourceRows)
+            break;
+        const int first = sourceRows <= 64 ? bit : int((std::int64_t(bit) * sourceRows + 63) / 64);
+        const int last =
+            sourceRows <= 64 ? bit : int((std::int64_t(bit + 1) * sourceRows + 63) / 64) - 1;
+        for (int row = first; row <= last; ++row) {
+            while (row >= blockFirst + block->rows) {
+                blockAt += block->rowBytes * std::size_t(block->rows);
+                blockFirst += block->rows;
+                ++block;
+            }
+            const int y = row - blockFirst;
+            result.push_back({blockAt + std::size_t(y) * block->rowBytes,
+                              block->data + std::ptrdiff_t(y) * block->stride, block->rowBytes});
         }
     }
 }
@@ -144,9 +160,9 @@ const std::vector<quint32>* PieceCache::Find(int piece, const Source& source, Ro
                 continue;
             whole = apart == AllRows;
         }
-        const bool same =
-            whole ? differing(entry->source, source, AllRows, true) == 0
-                  : entry->source.size() == size && sameRows(entry->source, m_changedRows);
+        // The changed rows tell most states apart, also the ones compared whole.
+        const bool same = entry->source.size() == size && sameRows(entry->source, m_changedRows) &&
+                          (!whole || differing(entry->source, source, AllRows, true) == 0);
         if (same) {
             entry->used = ++m_clock;
             std::rotate(entries.begin(), entry, entry + 1);
