@@ -85,37 +85,47 @@ PieceCache::Rows PieceCache::differing(const std::vector<uchar>& kept, const Sou
     return result;
 }
 
-void PieceCache::rowsAmong(const Source& source, Rows rows, std::vector<RowAt>& result) {
+void PieceCache::rowsAmong(const Source& source, Rows rows, std::vector<RowsAt>& result) {
     const int sourceRows = rowsOf(source);
+    // The first row of a bit: the bit's own row, or where rows share bits the first row r with
+    // r * 64 / sourceRows rounded down equal to it.
+    const auto firstRowOf = [sourceRows](int bit) {
+        return sourceRows <= 64 ? std::min(bit, sourceRows)
+                                : int((std::int64_t(bit) * sourceRows + 63) / 64);
+    };
     auto block = source.begin();
     int blockFirst = 0;
     std::size_t blockAt = 0;
-    // The rows of each bit in turn: the bit's own row, or where rows share bits the rows r with
-    // r * 64 / sourceRows rounded down equal to it.
-    for (Rows left = rows; left != 0; left &= left - 1) {
-        const int bit = std::countr_zero(left);
-        if (sourceRows <= 64 && bit >= sourceRows)
-            break;
-        const int first = sourceRows <= 64 ? bit : int((std::int64_t(bit) * sourceRows + 63) / 64);
-        const int last =
-            sourceRows <= 64 ? bit : int((std::int64_t(bit + 1) * sourceRows + 63) / 64) - 1;
-        for (int row = first; row <= last; ++row) {
+    // Each run of bits set is a run of rows, split where the blocks meet.
+    for (Rows left = rows; left != 0;) {
+        const int low = std::countr_zero(left);
+        const int end = low + std::countr_one(left >> low);
+        left = end == 64 ? 0 : left & ~((Rows(1) << end) - 1);
+        const int last = firstRowOf(end) - 1;
+        for (int row = firstRowOf(low); row <= last;) {
             while (row >= blockFirst + block->rows) {
                 blockAt += block->rowBytes * std::size_t(block->rows);
                 blockFirst += block->rows;
                 ++block;
             }
             const int y = row - blockFirst;
+            const int count = std::min(last, blockFirst + block->rows - 1) - row + 1;
             result.push_back({blockAt + std::size_t(y) * block->rowBytes,
-                              block->data + std::ptrdiff_t(y) * block->stride, block->rowBytes});
+                              block->data + std::ptrdiff_t(y) * block->stride, block->rowBytes,
+                              block->stride, count});
+            row += count;
         }
     }
 }
 
-bool PieceCache::sameRows(const std::vector<uchar>& kept, const std::vector<RowAt>& rows) {
-    for (const RowAt& row : rows) {
-        if (std::memcmp(kept.data() + row.at, row.data, row.bytes) != 0)
-            return false;
+bool PieceCache::sameRows(const std::vector<uchar>& kept, const std::vector<RowsAt>& runs) {
+    for (const RowsAt& run : runs) {
+        const uchar* at = kept.data() + run.at;
+        const uchar* row = run.data;
+        for (int y = 0; y < run.rows; ++y, at += run.rowBytes, row += run.stride) {
+            if (std::memcmp(at, row, run.rowBytes) != 0)
+                return false;
+        }
     }
     return true;
 }
@@ -146,8 +156,8 @@ const std::vector<quint32>* PieceCache::Find(int piece, const Source& source, Ro
     if (changed != AllRows)
         rowsAmong(source, changed, m_changedRows);
     const std::size_t size = bytesIn(source);
-    // A piece is looked for when its source has changed, so the state it was in is compared
-    // last; the one before it, where it most often goes back to, first.
+    // A piece is looked for when its source has changed, so the state it was in, first, is
+    // compared last.
     const std::size_t count = entries.size();
     for (std::size_t i = 1; i <= count; ++i) {
         const auto entry = entries.begin() + std::ptrdiff_t(i % count);
@@ -164,8 +174,11 @@ const std::vector<quint32>* PieceCache::Find(int piece, const Source& source, Ro
         const bool same = entry->source.size() == size && sameRows(entry->source, m_changedRows) &&
                           (!whole || differing(entry->source, source, AllRows, true) == 0);
         if (same) {
+            // It stands first now, the one it takes the place of where it stood: the order
+            // of the others matters little, as a state apart from the last is passed over
+            // unread.
             entry->used = ++m_clock;
-            std::rotate(entries.begin(), entry, entry + 1);
+            std::swap(entries.front(), *entry);
             found->second.firstIsLast = true;
             return &entries.front().pixels;
         }

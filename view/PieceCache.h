@@ -10,8 +10,8 @@
 
 // Pieces of a composed picture remembered with the exact source bytes they were made from, so
 // that a piece whose sources come back to a state seen before is copied rather than composed
-// again. The bytes themselves decide, compared where they lie; the last used state of a piece is
-// tried first. Bounded in entries and bytes: past either bound the older half goes.
+// again. The bytes themselves decide, compared where they lie. Bounded in entries and bytes:
+// past either bound the older half goes.
 //
 // A caller that knows which rows of a piece's source can have changed since the piece was last
 // found or kept says so, and only those rows are read: the cache knows, for the states it keeps
@@ -66,14 +66,16 @@ private:
     // more than the first such row. AllRows when the sizes differ.
     static Rows differing(const std::vector<uchar>& kept, const Source& source, Rows rows,
                           bool firstOnly);
-    // A row of a source, where it lies and where it stands in a kept copy.
-    struct RowAt {
+    // Rows of one block of a source, where they lie and where they stand in a kept copy.
+    struct RowsAt {
         std::size_t at;
         const uchar* data;
-        std::size_t bytes;
+        std::size_t rowBytes;
+        std::ptrdiff_t stride;
+        int rows;
     };
-    static void rowsAmong(const Source& source, Rows rows, std::vector<RowAt>& result);
-    static bool sameRows(const std::vector<uchar>& kept, const std::vector<RowAt>& rows);
+    static void rowsAmong(const Source& source, Rows rows, std::vector<RowsAt>& result);
+    static bool sameRows(const std::vector<uchar>& kept, const std::vector<RowsAt>& runs);
     static Rows differsFrom(const Entry& entry, std::uint64_t other);
     static std::size_t bytesOf(const Entry& entry);
     void dropOlderHalf();
@@ -85,5 +87,5 @@ private:
     std::size_t m_bytes = 0;
     std::uint64_t m_clock = 0;
     std::uint64_t m_lastId = 0;
-    std::vector<RowAt> m_changedRows;
+    std::vector<RowsAt> m_changedRows;
 };
