@@ -168,15 +168,18 @@ void TestPieceCache::changedRowsFindOnlyTheSameBytes() {
     for (int step = 0; step < 3000; ++step) {
         Piece& piece = model[random() % pieces];
         const int index = int(&piece - model.data());
-        // One of four places painted, to one of three contents, rows of it in either block.
+        // One of four places painted, rows of it in either block, to one of three contents:
+        // the second and third differ from the first in one row, the middle one or the last.
         const int place = int(random() % 4);
         const int first = place * sourceRows / 4;
+        const int length = std::max(2, sourceRows / 6);
         const int content = int(random() % 3);
-        for (int row = first; row < first + std::max(1, sourceRows / 6); ++row) {
+        const int odd = content == 0 ? -1 : first + content * (length - 1) / 2;
+        for (int row = first; row < first + length; ++row) {
             std::vector<uchar>& block = row < firstRows ? piece.first : piece.second;
             const int inBlock = row < firstRows ? row : row - firstRows;
             std::fill_n(block.begin() + std::ptrdiff_t(inBlock) * std::ptrdiff_t(rowBytes),
-                        rowBytes, uchar(content * 16 + row));
+                        rowBytes, uchar(row == odd ? 0xa0 + content : row));
             piece.changed |= PieceCache::RowBits(row, row, sourceRows);
         }
         if (random() % 4 == 0)
