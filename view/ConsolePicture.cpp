@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -274,9 +275,11 @@ void ConsolePicture::compose(const std::vector<QRect>& area, bool whole) {
         return *painter;
     };
     for (const int index : m_tiles) {
-        const QRect tile =
-            QRect((index % columns) * TileSize, (index / columns) * TileSize, TileSize, TileSize) &
-            m_image.rect();
+        // Tiles at the right and bottom end at the picture's edge.
+        const int left = (index % columns) * TileSize;
+        const int top = (index / columns) * TileSize;
+        const QRect tile(left, top, std::min(TileSize, m_image.width() - left),
+                         std::min(TileSize, m_image.height() - top));
         // A picture composed whole keeps nothing: most of its tiles never change.
         if (whole) {
             cutOutlines(tile, m_wholeTile);
@@ -330,13 +333,14 @@ void ConsolePicture::sourcePainted(int panel, const QRect& place) {
                 sourceRows += piece.under.height();
             int first = 0;
             for (const TilePiece& piece : geometry) {
-                const QRect both = piece.under & place;
-                if (piece.panel == panel && !both.isEmpty()) {
-                    const int top = first + both.top() - piece.under.top();
-                    m_tileChanged[index] |=
-                        PieceCache::RowBits(top, top + both.height() - 1, sourceRows);
-                }
-                first += piece.under.height();
+                const QRect& under = piece.under;
+                const int top = std::max(under.top(), place.top());
+                const int bottom = std::min(under.bottom(), place.bottom());
+                if (piece.panel == panel && top <= bottom &&
+                    std::max(under.left(), place.left()) <= std::min(under.right(), place.right()))
+                    m_tileChanged[index] |= PieceCache::RowBits(
+                        first + top - under.top(), first + bottom - under.top(), sourceRows);
+                first += under.height();
             }
         }
     }
@@ -388,11 +392,14 @@ bool ConsolePicture::gatherSource(const TileGeometry& geometry) {
 }
 
 void ConsolePicture::copyIn(const QRect& tile, const std::vector<quint32>& pixels) {
-    const quint32* from = pixels.data();
+    const auto rowBytes = std::size_t(tile.width()) * sizeof(quint32);
+    const int rows = tile.height();
     const qsizetype stride = m_image.bytesPerLine();
-    uchar* line = m_image.bits() + qsizetype(tile.top()) * stride;
-    for (int y = 0; y < tile.height(); ++y, from += tile.width(), line += stride)
-        std::copy(from, from + tile.width(), reinterpret_cast<quint32*>(line) + tile.left());
+    uchar* line = m_image.bits() + qsizetype(tile.top()) * stride +
+                  qsizetype(tile.left()) * qsizetype(sizeof(quint32));
+    const auto* from = reinterpret_cast<const uchar*>(pixels.data());
+    for (int y = 0; y < rows; ++y, from += rowBytes, line += stride)
+        std::memcpy(line, from, rowBytes);
 }
 
 std::vector<quint32> ConsolePicture::copyOut(const QRect& tile) const {
