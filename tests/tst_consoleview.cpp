@@ -396,7 +396,8 @@ void TestConsoleView::changesComposeAsAFreshPicture_data() {
     const QSize usual = ConsoleView::PreferredSize(QSize(1280, 1024));
     const QSize enlarged(1400, 1220);
     const char* scripts[] = {"a lamp on, off and on again", "two lamps side by side in turn",
-                             "the twin circles turning", "a dot one level bluer and back"};
+                             "the twin circles turning", "a dot one level bluer and back",
+                             "a lamp on a slanted edge, where two panels meet"};
     for (int script = 0; script < int(std::size(scripts)); ++script) {
         QTest::addRow("%s, usual size", scripts[script]) << usual << script;
         QTest::addRow("%s, enlarged", scripts[script]) << enlarged << script;
@@ -426,6 +427,21 @@ void TestConsoleView::changesComposeAsAFreshPicture() {
         four->Timer_TwinCirclesTimer(nullptr);
     };
     const auto tick = [four] { four->Timer_TwinCirclesTimer(nullptr); };
+    // Halfway down the panel's left edge, where the pieces of its neighbour share the tiles; and
+    // turned, as it is there already when the changes are seen a second time.
+    const QRect lampBounds = lamp->BoundsRect();
+    const auto restoreLamp = qScopeGuard([&] {
+        lamp->SetBounds(lampBounds.left(), lampBounds.top(), lampBounds.width(),
+                        lampBounds.height());
+    });
+    const auto toEdge = [&] {
+        const QPolygon shape = PanelShape();
+        const int y = PanelClientHeight / 2;
+        const int x = shape[0].x() + (shape[3].x() - shape[0].x()) * y / shape[3].y();
+        lamp->SetBounds(x - lampBounds.width() / 2, y - lampBounds.height() / 2, lampBounds.width(),
+                        lampBounds.height());
+        toggle(lamp);
+    };
     const auto off = [four] { four->MenuItem_Popup_Off->Click(); };
     const std::vector<std::vector<std::function<void()>>> scripts = {
         {[&] { toggle(lamp); }, [&] { toggle(lamp); }, [&] { toggle(lamp); },
@@ -435,6 +451,8 @@ void TestConsoleView::changesComposeAsAFreshPicture() {
         {turnOn, tick, tick, off, turnOn, tick, off},
         {[&] { dot->Brush()->SetColor(bluer); }, [&] { dot->Brush()->SetColor(olive); },
          [&] { dot->Brush()->SetColor(bluer); }, [&] { dot->Brush()->SetColor(olive); }},
+        {toEdge, [&] { toggle(lamp); }, [&] { toggle(lamp); }, [&] { toggle(lamp); },
+         [&] { toggle(lamp); }},
     };
     // The same changes seen first at another size: nothing of that size may outlast it.
     ConsolePicture picture(AllPanels());
