@@ -397,7 +397,7 @@ void TestConsoleView::changesComposeAsAFreshPicture_data() {
     const QSize enlarged(1400, 1220);
     const char* scripts[] = {"a lamp on, off and on again", "two lamps side by side in turn",
                              "the twin circles turning", "a dot one level bluer and back",
-                             "a lamp on a slanted edge, where two panels meet"};
+                             "a lamp on either slanted edge, where two panels meet"};
     for (int script = 0; script < int(std::size(scripts)); ++script) {
         QTest::addRow("%s, usual size", scripts[script]) << usual << script;
         QTest::addRow("%s, enlarged", scripts[script]) << enlarged << script;
@@ -427,17 +427,17 @@ void TestConsoleView::changesComposeAsAFreshPicture() {
         four->Timer_TwinCirclesTimer(nullptr);
     };
     const auto tick = [four] { four->Timer_TwinCirclesTimer(nullptr); };
-    // Halfway down the panel's left edge, where the pieces of its neighbour share the tiles; and
-    // turned, as it is there already when the changes are seen a second time.
+    // Halfway down the panel's slanted edges, where the pieces of its neighbours share the
+    // tiles (a neighbour's piece first on one side); and turned, as it may be there already.
     const QRect lampBounds = lamp->BoundsRect();
     const auto restoreLamp = qScopeGuard([&] {
         lamp->SetBounds(lampBounds.left(), lampBounds.top(), lampBounds.width(),
                         lampBounds.height());
     });
-    const auto toEdge = [&] {
+    const auto toEdge = [&](int top, int bottom) {
         const QPolygon shape = PanelShape();
         const int y = PanelClientHeight / 2;
-        const int x = shape[0].x() + (shape[3].x() - shape[0].x()) * y / shape[3].y();
+        const int x = shape[top].x() + (shape[bottom].x() - shape[top].x()) * y / shape[bottom].y();
         lamp->SetBounds(x - lampBounds.width() / 2, y - lampBounds.height() / 2, lampBounds.width(),
                         lampBounds.height());
         toggle(lamp);
@@ -451,8 +451,8 @@ void TestConsoleView::changesComposeAsAFreshPicture() {
         {turnOn, tick, tick, off, turnOn, tick, off},
         {[&] { dot->Brush()->SetColor(bluer); }, [&] { dot->Brush()->SetColor(olive); },
          [&] { dot->Brush()->SetColor(bluer); }, [&] { dot->Brush()->SetColor(olive); }},
-        {toEdge, [&] { toggle(lamp); }, [&] { toggle(lamp); }, [&] { toggle(lamp); },
-         [&] { toggle(lamp); }},
+        {[&] { toEdge(0, 3); }, [&] { toggle(lamp); }, [&] { toggle(lamp); }, [&] { toEdge(1, 2); },
+         [&] { toggle(lamp); }, [&] { toggle(lamp); }},
     };
     // The same changes seen first at another size: nothing of that size may outlast it.
     ConsolePicture picture(AllPanels());
