@@ -114,6 +114,7 @@ private:
     // The pieces of the tiles composed since the picture took its size; the same few change.
     std::vector<TileGeometry> m_tileGeometry;
     std::vector<char> m_tileCut;
+    // For each tile, the rows of its source painted since it was last found or kept.
     std::vector<PieceCache::Rows> m_tileChanged;
     TileGeometry m_wholeTile;
     PieceCache m_kept;
