@@ -28,26 +28,6 @@ std::size_t bytesIn(const PieceCache::Source& source) {
     return size;
 }
 
-// The bits of a source's rows one after the other, as bitOf gives them: a running quotient
-// and remainder in place of a division a row.
-class RowBitsInTurn {
-public:
-    explicit RowBitsInTurn(int sourceRows)
-        : m_sourceRows(sourceRows), m_step(std::min(sourceRows, 64)) {}
-    PieceCache::Rows Next() {
-        const PieceCache::Rows mask = PieceCache::Rows(1) << m_bit;
-        for (m_remainder += m_step; m_remainder >= m_sourceRows; m_remainder -= m_sourceRows)
-            ++m_bit;
-        return mask;
-    }
-
-private:
-    int m_sourceRows;
-    int m_step;
-    int m_bit = 0;
-    int m_remainder = 0;
-};
-
 }  // namespace
 
 PieceCache::Rows PieceCache::RowBits(int first, int last, int sourceRows) {
@@ -65,17 +45,18 @@ PieceCache::PieceCache(std::size_t maxEntries, std::size_t maxBytes)
     : m_maxEntries(std::max<std::size_t>(1, maxEntries)), m_maxBytes(maxBytes) {}
 
 PieceCache::Rows PieceCache::differing(const std::vector<uchar>& kept, const Source& source,
-                                       Rows rows, bool firstOnly) {
+                                       bool firstOnly) {
     if (bytesIn(source) != kept.size())
         return AllRows;
-    RowBitsInTurn bits(rowsOf(source));
+    const int sourceRows = rowsOf(source);
     Rows result = 0;
     std::size_t at = 0;
+    int index = 0;
     for (const Block& block : source) {
         const uchar* row = block.data;
-        for (int y = 0; y < block.rows; ++y, row += block.stride, at += block.rowBytes) {
-            const Rows mask = bits.Next();
-            if (!(rows & ~result & mask) || std::memcmp(kept.data() + at, row, block.rowBytes) == 0)
+        for (int y = 0; y < block.rows; ++y, ++index, row += block.stride, at += block.rowBytes) {
+            const Rows mask = Rows(1) << bitOf(index, sourceRows);
+            if ((result & mask) || std::memcmp(kept.data() + at, row, block.rowBytes) == 0)
                 continue;
             result |= mask;
             if (firstOnly)
@@ -172,7 +153,7 @@ const std::vector<quint32>* PieceCache::Find(int piece, const Source& source, Ro
         }
         // The changed rows tell most states apart, also the ones compared whole.
         const bool same = entry->source.size() == size && sameRows(entry->source, m_changedRows) &&
-                          (!whole || differing(entry->source, source, AllRows, true) == 0);
+                          (!whole || differing(entry->source, source, true) == 0);
         if (same) {
             // It stands first now, the one it takes the place of where it stood: the order
             // of the others matters little, as a state apart from the last is passed over
@@ -206,7 +187,7 @@ void PieceCache::Keep(int piece, const Source& source, std::vector<quint32> pixe
     entry.differs.reserve(maxDiffers);
     for (std::size_t i = 0; i < std::min(kept.entries.size(), maxDiffers); ++i) {
         Entry& other = kept.entries[i];
-        const Rows apart = differing(other.source, source, AllRows, false);
+        const Rows apart = differing(other.source, source, false);
         entry.differs.emplace_back(other.id, apart);
         if (other.differs.size() == maxDiffers)
             other.differs.erase(other.differs.begin());

@@ -62,10 +62,9 @@ private:
         // too large to keep.
         bool firstIsLast = false;
     };
-    // The rows among these in which the kept bytes differ from the source; with firstOnly, no
-    // more than the first such row. AllRows when the sizes differ.
-    static Rows differing(const std::vector<uchar>& kept, const Source& source, Rows rows,
-                          bool firstOnly);
+    // The rows in which the kept bytes differ from the source; with firstOnly, no more than the
+    // first such row. AllRows when the sizes differ.
+    static Rows differing(const std::vector<uchar>& kept, const Source& source, bool firstOnly);
     // Rows of one block of a source, where they lie and where they stand in a kept copy.
     struct RowsAt {
         std::size_t at;
