@@ -1,5 +1,5 @@
 // The view's cache of composed pieces: a piece is found only for exactly the source bytes it was
-// kept with, read where they lie, also where only the rows said to have changed are read, and
+// kept with, read where they lie, also where only the part said to have changed is read, and
 // the cache stays within its bounds, keeping the latest.
 #include "view/PieceCache.h"
 
@@ -42,8 +42,8 @@ private slots:
     void staysWithinItsBounds_data();
     void staysWithinItsBounds();
     void pieceAboveTheByteBoundIsNotKept();
-    void changedRowsFindOnlyTheSameBytes_data();
-    void changedRowsFindOnlyTheSameBytes();
+    void changedPartFindsOnlyTheSameBytes_data();
+    void changedPartFindsOnlyTheSameBytes();
     void stateTooLargeToKeepIsNotTakenForTheLast();
 };
 
@@ -119,49 +119,65 @@ void TestPieceCache::pieceAboveTheByteBoundIsNotKept() {
     QCOMPARE(cache.Bytes(), std::size_t(0));
 }
 
-void TestPieceCache::changedRowsFindOnlyTheSameBytes_data() {
+void TestPieceCache::changedPartFindsOnlyTheSameBytes_data() {
     QTest::addColumn<int>("firstRows");
     QTest::addColumn<int>("secondRows");
     QTest::addColumn<int>("maxEntries");
+    QTest::addColumn<bool>("rowParts");
     // Few enough rows for a bit each, and so many that rows share bits; with room for every
-    // state, and with so little that states go, the last of a piece among them.
-    QTest::newRow("a bit a row, all kept") << 7 << 9 << 100000;
-    QTest::newRow("rows sharing bits, all kept") << 61 << 90 << 100000;
-    QTest::newRow("a bit a row, states going") << 7 << 9 << 12;
-    QTest::newRow("rows sharing bits, states going") << 61 << 90 << 12;
+    // state, and with so little that states go, the last of a piece among them; whole rows
+    // painted, and parts of rows.
+    QTest::newRow("a bit a row, all kept") << 7 << 9 << 100000 << false;
+    QTest::newRow("rows sharing bits, all kept") << 61 << 90 << 100000 << false;
+    QTest::newRow("a bit a row, states going") << 7 << 9 << 12 << false;
+    QTest::newRow("rows sharing bits, states going") << 61 << 90 << 12 << false;
+    QTest::newRow("parts of rows, a bit a row, all kept") << 7 << 9 << 100000 << true;
+    QTest::newRow("parts of rows, rows sharing bits, all kept") << 61 << 90 << 100000 << true;
+    QTest::newRow("parts of rows, states going") << 7 << 9 << 40 << true;
 }
 
-// Eight pieces, each read from two blocks, as a panel's painting changes them a few rows at a
-// time, sometimes to the bytes they held: the rows painted since a piece was last found or kept
-// are told to the cache, and every state found is checked against the bytes themselves.
-void TestPieceCache::changedRowsFindOnlyTheSameBytes() {
+// Eight pieces, each read from two blocks of different widths, as a panel's painting changes
+// them a few rows at a time, sometimes to the bytes they held: the part painted since a piece
+// was last found or kept is told to the cache, and every state found is checked against the
+// bytes themselves.
+void TestPieceCache::changedPartFindsOnlyTheSameBytes() {
     QFETCH(int, firstRows);
     QFETCH(int, secondRows);
     QFETCH(int, maxEntries);
+    QFETCH(bool, rowParts);
     const bool allKept = maxEntries > 1000;
-    constexpr std::size_t rowBytes = 8;
+    constexpr std::size_t firstBytes = 8;
+    constexpr std::size_t secondBytes = 12;
     constexpr int pieces = 8;
     const int sourceRows = firstRows + secondRows;
     struct Piece {
         std::vector<uchar> first, second;
-        PieceCache::Rows changed = PieceCache::AllRows;
-        // Every state kept, by the pixel value it was kept with.
+        PieceCache::Part changed = PieceCache::Everything;
+        // Every state kept, by the pixel value it was kept with, and the one found or kept last.
         std::vector<std::vector<uchar>> states;
+        std::size_t last = 0;
     };
     std::vector<Piece> model(pieces);
     for (Piece& piece : model) {
-        piece.first.assign(std::size_t(firstRows) * rowBytes, 0);
-        piece.second.assign(std::size_t(secondRows) * rowBytes, 0);
+        piece.first.assign(std::size_t(firstRows) * firstBytes, 0);
+        piece.second.assign(std::size_t(secondRows) * secondBytes, 0);
     }
     const auto sourceOf = [&](const Piece& piece) -> PieceCache::Source {
-        return {{piece.first.data(), rowBytes, std::ptrdiff_t(rowBytes), firstRows},
-                {piece.second.data(), rowBytes, std::ptrdiff_t(rowBytes), secondRows}};
+        return {{piece.first.data(), firstBytes, std::ptrdiff_t(firstBytes), firstRows},
+                {piece.second.data(), secondBytes, std::ptrdiff_t(secondBytes), secondRows}};
     };
     const auto bytesOf = [&](const Piece& piece) {
         std::vector<uchar> bytes = piece.first;
         bytes.insert(bytes.end(), piece.second.begin(), piece.second.end());
         return bytes;
     };
+    // The bytes of a row painted: the whole row, or the start, the middle or the end of it,
+    // the last reaching past the narrower block's end.
+    struct Span {
+        std::size_t from, to;
+    };
+    const std::vector<Span> spans = rowParts ? std::vector<Span>{{0, 4}, {4, 8}, {6, 12}}
+                                             : std::vector<Span>{{0, PieceCache::WholeRow}};
     PieceCache cache(std::size_t(maxEntries), 1 << 30);
     std::mt19937 random(7);
     int found = 0;
@@ -171,34 +187,45 @@ void TestPieceCache::changedRowsFindOnlyTheSameBytes() {
         // One of four places painted, rows of it in either block, to one of three contents:
         // the second and third differ from the first in one row, the middle one or the last.
         const int place = int(random() % 4);
+        const Span span = spans[random() % spans.size()];
         const int first = place * sourceRows / 4;
         const int length = std::max(2, sourceRows / 6);
         const int content = int(random() % 3);
         const int odd = content == 0 ? -1 : first + content * (length - 1) / 2;
         for (int row = first; row < first + length; ++row) {
             std::vector<uchar>& block = row < firstRows ? piece.first : piece.second;
+            const std::size_t rowBytes = row < firstRows ? firstBytes : secondBytes;
             const int inBlock = row < firstRows ? row : row - firstRows;
-            std::fill_n(block.begin() + std::ptrdiff_t(inBlock) * std::ptrdiff_t(rowBytes),
-                        rowBytes, uchar(row == odd ? 0xa0 + content : row));
-            piece.changed |= PieceCache::RowBits(row, row, sourceRows);
+            const std::size_t from = std::min(span.from, rowBytes);
+            const std::size_t to = std::min(span.to, rowBytes);
+            std::fill(block.begin() + std::ptrdiff_t(std::size_t(inBlock) * rowBytes + from),
+                      block.begin() + std::ptrdiff_t(std::size_t(inBlock) * rowBytes + to),
+                      uchar(row == odd ? 0xa0 + content : row));
+            piece.changed.Add(PieceCache::RowBits(row, row, sourceRows), span.from, span.to);
         }
         if (random() % 4 == 0)
             continue;
         const std::vector<uchar> bytes = bytesOf(piece);
-        const std::vector<quint32>* pixels = cache.Find(index, sourceOf(piece), piece.changed);
+        bool unchanged = false;
+        const std::vector<quint32>* pixels =
+            cache.Find(index, sourceOf(piece), piece.changed, &unchanged);
         const auto same = std::find(piece.states.begin(), piece.states.end(), bytes);
         if (pixels) {
             const auto kept = std::size_t(pixels->front());
             QVERIFY2(kept < piece.states.size() && piece.states[kept] == bytes,
                      qPrintable(QStringLiteral("step %1: a state of other bytes").arg(step)));
+            QVERIFY2(unchanged == (kept == piece.last),
+                     qPrintable(QStringLiteral("step %1: unchanged said wrongly").arg(step)));
+            piece.last = kept;
             ++found;
         } else {
             QVERIFY2(!allKept || same == piece.states.end(),
                      qPrintable(QStringLiteral("step %1: a kept state not found").arg(step)));
+            piece.last = piece.states.size();
             cache.Keep(index, sourceOf(piece), pixelsOf(quint32(piece.states.size())));
             piece.states.push_back(bytes);
         }
-        piece.changed = 0;
+        piece.changed = {};
     }
     // The states come back often enough to be found.
     QVERIFY(found > 500);
@@ -212,10 +239,10 @@ void TestPieceCache::stateTooLargeToKeepIsNotTakenForTheLast() {
     cache.Keep(1, source.source(), pixelsOf(1));
     // Row 0 painted to other bytes: nothing kept is like it, and its pixels are too many.
     source.bytes[0] ^= 0xff;
-    QVERIFY(!cache.Find(1, source.source(), PieceCache::RowBits(0, 0, 4)));
+    QVERIFY(!cache.Find(1, source.source(), {PieceCache::RowBits(0, 0, 4)}));
     cache.Keep(1, source.source(), std::vector<quint32>(1000, 2));
     // Row 2 painted again to the bytes it had.
-    QVERIFY(!cache.Find(1, source.source(), PieceCache::RowBits(2, 2, 4)));
+    QVERIFY(!cache.Find(1, source.source(), {PieceCache::RowBits(2, 2, 4)}));
 }
 
 QTEST_MAIN(TestPieceCache)

@@ -172,7 +172,7 @@ void ConsolePicture::SetSize(const QSize& size) {
                        std::size_t((picture.height() + TileSize - 1) / TileSize);
     m_tileGeometry.assign(tiles, {});
     m_tileCut.assign(tiles, 0);
-    m_tileChanged.assign(tiles, PieceCache::AllRows);
+    m_tileChanged.assign(tiles, PieceCache::Everything);
     m_whole = true;
     m_outdated.assign(1, m_image.rect());
     if (OnOutdated)
@@ -292,19 +292,22 @@ void ConsolePicture::compose(const std::vector<QRect>& area, bool whole) {
             m_tileCut[std::size_t(index)] = 1;
         }
         const bool keep = gatherSource(geometry);
-        // Where a piece reads round a panel's edge its painted rows are not followed.
-        PieceCache::Rows& changed = m_tileChanged[std::size_t(index)];
-        const PieceCache::Rows rows = m_wrapped.empty() ? changed : PieceCache::AllRows;
+        // Where a piece reads round a panel's edge its painted part is not followed.
+        PieceCache::Part& changed = m_tileChanged[std::size_t(index)];
+        const PieceCache::Part& part = m_wrapped.empty() ? changed : PieceCache::Everything;
+        bool unchanged = false;
         if (const std::vector<quint32>* pixels =
-                keep ? m_kept.Find(index, m_source, rows) : nullptr) {
-            copyIn(tile, *pixels);
-            changed = 0;
+                keep ? m_kept.Find(index, m_source, part, &unchanged) : nullptr) {
+            // The picture shows the state it was last found or kept in.
+            if (!unchanged)
+                copyIn(tile, *pixels);
+            changed = {};
             continue;
         }
         composeTile(composer(), tile, geometry, brushes);
         if (keep) {
             m_kept.Keep(index, m_source, copyOut(tile));
-            changed = 0;
+            changed = {};
         }
     }
 }
@@ -325,7 +328,8 @@ void ConsolePicture::sourcePainted(int panel, const QRect& place) {
     for (int row = near.top() / TileSize; row <= near.bottom() / TileSize; ++row) {
         for (int column = near.left() / TileSize; column <= near.right() / TileSize; ++column) {
             const auto index = std::size_t(row * columns + column);
-            if (!m_tileCut[index] || m_tileChanged[index] == PieceCache::AllRows)
+            PieceCache::Part& changed = m_tileChanged[index];
+            if (!m_tileCut[index] || changed.Whole())
                 continue;
             const TileGeometry& geometry = m_tileGeometry[index];
             int sourceRows = 0;
@@ -336,10 +340,14 @@ void ConsolePicture::sourcePainted(int panel, const QRect& place) {
                 const QRect& under = piece.under;
                 const int top = std::max(under.top(), place.top());
                 const int bottom = std::min(under.bottom(), place.bottom());
-                if (piece.panel == panel && top <= bottom &&
-                    std::max(under.left(), place.left()) <= std::min(under.right(), place.right()))
-                    m_tileChanged[index] |= PieceCache::RowBits(
-                        first + top - under.top(), first + bottom - under.top(), sourceRows);
+                const int left = std::max(under.left(), place.left());
+                const int right = std::min(under.right(), place.right());
+                // Rows counted through the pieces' blocks, bytes from the start of a row.
+                if (piece.panel == panel && top <= bottom && left <= right)
+                    changed.Add(PieceCache::RowBits(first + top - under.top(),
+                                                    first + bottom - under.top(), sourceRows),
+                                std::size_t(left - under.left()) * sizeof(quint32),
+                                std::size_t(right + 1 - under.left()) * sizeof(quint32));
                 first += under.height();
             }
         }

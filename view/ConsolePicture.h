@@ -86,7 +86,7 @@ private:
 
     void panelChanged(int index, const QRect& area);
     void paintPanel(int index);
-    // Notes, for each kept tile that reads this place of a panel, the rows of its source
+    // Notes, for each kept tile that reads this place of a panel, the part of its source
     // painted since the tile was last found or kept.
     void sourcePainted(int panel, const QRect& place);
     void compose(const std::vector<QRect>& area, bool whole);
@@ -114,8 +114,8 @@ private:
     // The pieces of the tiles composed since the picture took its size; the same few change.
     std::vector<TileGeometry> m_tileGeometry;
     std::vector<char> m_tileCut;
-    // For each tile, the rows of its source painted since it was last found or kept.
-    std::vector<PieceCache::Rows> m_tileChanged;
+    // For each tile, the part of its source painted since it was last found or kept.
+    std::vector<PieceCache::Part> m_tileChanged;
     TileGeometry m_wholeTile;
     PieceCache m_kept;
     PieceCache::Source m_source;

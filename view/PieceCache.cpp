@@ -44,29 +44,54 @@ PieceCache::Rows PieceCache::RowBits(int first, int last, int sourceRows) {
 PieceCache::PieceCache(std::size_t maxEntries, std::size_t maxBytes)
     : m_maxEntries(std::max<std::size_t>(1, maxEntries)), m_maxBytes(maxBytes) {}
 
-PieceCache::Rows PieceCache::differing(const std::vector<uchar>& kept, const Source& source,
-                                       bool firstOnly) {
+void PieceCache::Part::Add(Rows moreRows, std::size_t moreFrom, std::size_t moreTo) {
+    if (moreRows == 0)
+        return;
+    from = rows == 0 ? moreFrom : std::min(from, moreFrom);
+    to = rows == 0 ? moreTo : std::max(to, moreTo);
+    rows |= moreRows;
+}
+
+PieceCache::Part PieceCache::differing(const std::vector<uchar>& kept, const Source& source) {
     if (bytesIn(source) != kept.size())
-        return AllRows;
+        return Everything;
     const int sourceRows = rowsOf(source);
-    Rows result = 0;
+    Part result;
     std::size_t at = 0;
     int index = 0;
     for (const Block& block : source) {
         const uchar* row = block.data;
         for (int y = 0; y < block.rows; ++y, ++index, row += block.stride, at += block.rowBytes) {
-            const Rows mask = Rows(1) << bitOf(index, sourceRows);
-            if ((result & mask) || std::memcmp(kept.data() + at, row, block.rowBytes) == 0)
+            const uchar* keptRow = kept.data() + at;
+            if (std::memcmp(keptRow, row, block.rowBytes) == 0)
                 continue;
-            result |= mask;
-            if (firstOnly)
-                return result;
+            std::size_t first = 0;
+            while (keptRow[first] == row[first])
+                ++first;
+            std::size_t end = block.rowBytes;
+            while (keptRow[end - 1] == row[end - 1])
+                --end;
+            result.Add(Rows(1) << bitOf(index, sourceRows), first, end);
         }
     }
     return result;
 }
 
-void PieceCache::rowsAmong(const Source& source, Rows rows, std::vector<RowsAt>& result) {
+bool PieceCache::same(const std::vector<uchar>& kept, const Source& source) {
+    if (bytesIn(source) != kept.size())
+        return false;
+    std::size_t at = 0;
+    for (const Block& block : source) {
+        const uchar* row = block.data;
+        for (int y = 0; y < block.rows; ++y, row += block.stride, at += block.rowBytes) {
+            if (std::memcmp(kept.data() + at, row, block.rowBytes) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+void PieceCache::partAmong(const Source& source, const Part& part, std::vector<RowsAt>& result) {
     const int sourceRows = rowsOf(source);
     // The first row of a bit: the bit's own row, or where rows share bits the first row r with
     // r * 64 / sourceRows rounded down equal to it.
@@ -78,7 +103,7 @@ void PieceCache::rowsAmong(const Source& source, Rows rows, std::vector<RowsAt>&
     int blockFirst = 0;
     std::size_t blockAt = 0;
     // Each run of bits set is a run of rows, split where the blocks meet.
-    for (Rows left = rows; left != 0;) {
+    for (Rows left = part.rows; left != 0;) {
         const int low = std::countr_zero(left);
         const int end = low + std::countr_one(left >> low);
         left = end == 64 ? 0 : left & ~((Rows(1) << end) - 1);
@@ -91,9 +116,13 @@ void PieceCache::rowsAmong(const Source& source, Rows rows, std::vector<RowsAt>&
             }
             const int y = row - blockFirst;
             const int count = std::min(last, blockFirst + block->rows - 1) - row + 1;
-            result.push_back({blockAt + std::size_t(y) * block->rowBytes,
-                              block->data + std::ptrdiff_t(y) * block->stride, block->rowBytes,
-                              block->stride, count});
+            const std::size_t from = std::min(part.from, block->rowBytes);
+            const std::size_t to = std::min(part.to, block->rowBytes);
+            if (from < to)
+                result.push_back(
+                    {blockAt + std::size_t(y) * block->rowBytes + from,
+                     block->data + std::ptrdiff_t(y) * block->stride + std::ptrdiff_t(from),
+                     to - from, block->rowBytes, block->stride, count});
             row += count;
         }
     }
@@ -104,19 +133,19 @@ bool PieceCache::sameRows(const std::vector<uchar>& kept, const std::vector<Rows
         const uchar* at = kept.data() + run.at;
         const uchar* row = run.data;
         for (int y = 0; y < run.rows; ++y, at += run.rowBytes, row += run.stride) {
-            if (std::memcmp(at, row, run.rowBytes) != 0)
+            if (std::memcmp(at, row, run.bytes) != 0)
                 return false;
         }
     }
     return true;
 }
 
-PieceCache::Rows PieceCache::differsFrom(const Entry& entry, std::uint64_t other) {
-    for (const auto& [id, rows] : entry.differs) {
+PieceCache::Part PieceCache::differsFrom(const Entry& entry, std::uint64_t other) {
+    for (const auto& [id, part] : entry.differs) {
         if (id == other)
-            return rows;
+            return part;
     }
-    return AllRows;
+    return Everything;
 }
 
 std::size_t PieceCache::bytesOf(const Entry& entry) {
@@ -124,40 +153,54 @@ std::size_t PieceCache::bytesOf(const Entry& entry) {
            maxDiffers * sizeof(entry.differs.front());
 }
 
-const std::vector<quint32>* PieceCache::Find(int piece, const Source& source, Rows changed) {
+const std::vector<quint32>* PieceCache::Find(int piece, const Source& source, const Part& changed,
+                                             bool* unchanged) {
+    if (unchanged)
+        *unchanged = false;
     const auto found = m_pieces.find(piece);
     if (found == m_pieces.end())
         return nullptr;
     std::vector<Entry>& entries = found->second.entries;
-    if (!found->second.firstIsLast)
-        changed = AllRows;
+    const Part part = found->second.firstIsLast ? changed : Everything;
+    // Nothing changed: the source is the last state.
+    if (part.rows == 0 && entries.front().source.size() == bytesIn(source)) {
+        entries.front().used = ++m_clock;
+        if (unchanged)
+            *unchanged = true;
+        return &entries.front().pixels;
+    }
     const std::uint64_t last = entries.front().id;
-    // The changed rows are found once, for every state compared in them alone.
+    // The changed part is found once, for every state compared in it alone.
     m_changedRows.clear();
-    if (changed != AllRows)
-        rowsAmong(source, changed, m_changedRows);
+    if (!part.Whole())
+        partAmong(source, part, m_changedRows);
     const std::size_t size = bytesIn(source);
     // A piece is looked for when its source has changed, so the state it was in, first, is
     // compared last.
     const std::size_t count = entries.size();
     for (std::size_t i = 1; i <= count; ++i) {
         const auto entry = entries.begin() + std::ptrdiff_t(i % count);
-        bool whole = changed == AllRows;
+        bool whole = part.Whole();
         if (!whole && entry->id != last) {
-            // Outside the changed rows the source holds the last state's bytes: a state apart
-            // from it there is not the source, and where it is not, only the changed rows tell.
-            const Rows apart = differsFrom(*entry, last);
-            if (apart != AllRows && (apart & ~changed))
+            // Outside the changed part the source holds the last state's bytes: a state apart
+            // from it there is not the source. Its first and last differing bytes lie in rows
+            // of its differences, so either outside the changed bytes tells it apart. Where it
+            // is not apart, only the changed part tells.
+            const Part apart = differsFrom(*entry, last);
+            if (!apart.Whole() &&
+                ((apart.rows & ~part.rows) ||
+                 (apart.rows != 0 && (apart.from < part.from || apart.to > part.to))))
                 continue;
-            whole = apart == AllRows;
+            whole = apart.Whole();
         }
-        // The changed rows tell most states apart, also the ones compared whole.
-        const bool same = entry->source.size() == size && sameRows(entry->source, m_changedRows) &&
-                          (!whole || differing(entry->source, source, true) == 0);
-        if (same) {
+        // The changed part tells most states apart, also the ones compared whole.
+        if (entry->source.size() == size && sameRows(entry->source, m_changedRows) &&
+            (!whole || same(entry->source, source))) {
             // It stands first now, the one it takes the place of where it stood: the order
             // of the others matters little, as a state apart from the last is passed over
             // unread.
+            if (unchanged)
+                *unchanged = i == count;
             entry->used = ++m_clock;
             std::swap(entries.front(), *entry);
             found->second.firstIsLast = true;
@@ -187,7 +230,7 @@ void PieceCache::Keep(int piece, const Source& source, std::vector<quint32> pixe
     entry.differs.reserve(maxDiffers);
     for (std::size_t i = 0; i < std::min(kept.entries.size(), maxDiffers); ++i) {
         Entry& other = kept.entries[i];
-        const Rows apart = differing(other.source, source, false);
+        const Part apart = differing(other.source, source);
         entry.differs.emplace_back(other.id, apart);
         if (other.differs.size() == maxDiffers)
             other.differs.erase(other.differs.begin());
