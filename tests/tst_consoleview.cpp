@@ -395,9 +395,12 @@ void TestConsoleView::changesComposeAsAFreshPicture_data() {
     // (each panel pixel first enlarged to a 2 x 2 block).
     const QSize usual = ConsoleView::PreferredSize(QSize(1280, 1024));
     const QSize enlarged(1400, 1220);
-    const char* scripts[] = {"a lamp on, off and on again", "two lamps side by side in turn",
-                             "the twin circles turning", "a dot one level bluer and back",
-                             "a lamp on either slanted edge, where two panels meet"};
+    const char* scripts[] = {"a lamp on, off and on again",
+                             "two lamps side by side in turn",
+                             "the twin circles turning",
+                             "a dot one level bluer and back",
+                             "a lamp on either slanted edge, where two panels meet",
+                             "a hairline one pixel wide, bluer and back"};
     for (int script = 0; script < int(std::size(scripts)); ++script) {
         QTest::addRow("%s, usual size", scripts[script]) << usual << script;
         QTest::addRow("%s, enlarged", scripts[script]) << enlarged << script;
@@ -443,6 +446,19 @@ void TestConsoleView::changesComposeAsAFreshPicture() {
         toggle(lamp);
     };
     const auto off = [four] { four->MenuItem_Popup_Off->Click(); };
+    // A line a pixel wide: every pixel painted changes, the first and last column too.
+    std::unique_ptr<TShape> hairline;
+    if (script == 5) {
+        hairline = std::make_unique<TShape>(panel(5));
+        hairline->SetParent(panel(5));
+        hairline->SetBounds(300, 150, 1, 40);
+        hairline->Pen()->SetColor(olive);
+        hairline->Brush()->SetColor(olive);
+    }
+    const auto paintHairline = [&](TColor colour) {
+        hairline->Pen()->SetColor(colour);
+        hairline->Brush()->SetColor(colour);
+    };
     const std::vector<std::vector<std::function<void()>>> scripts = {
         {[&] { toggle(lamp); }, [&] { toggle(lamp); }, [&] { toggle(lamp); },
          [&] { toggle(lamp); }},
@@ -453,6 +469,8 @@ void TestConsoleView::changesComposeAsAFreshPicture() {
          [&] { dot->Brush()->SetColor(bluer); }, [&] { dot->Brush()->SetColor(olive); }},
         {[&] { toEdge(0, 3); }, [&] { toggle(lamp); }, [&] { toggle(lamp); }, [&] { toEdge(1, 2); },
          [&] { toggle(lamp); }, [&] { toggle(lamp); }},
+        {[&] { paintHairline(bluer); }, [&] { paintHairline(olive); },
+         [&] { paintHairline(bluer); }, [&] { paintHairline(olive); }},
     };
     // The same changes seen first at another size: nothing of that size may outlast it.
     ConsolePicture picture(AllPanels());

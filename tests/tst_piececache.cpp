@@ -185,7 +185,8 @@ void TestPieceCache::changedPartFindsOnlyTheSameBytes() {
         Piece& piece = model[random() % pieces];
         const int index = int(&piece - model.data());
         // One of four places painted, rows of it in either block, to one of three contents:
-        // the second and third differ from the first in one row, the middle one or the last.
+        // the second and third differ from the first in one byte, the first painted in the
+        // middle row or the last painted in the last row.
         const int place = int(random() % 4);
         const Span span = spans[random() % spans.size()];
         const int first = place * sourceRows / 4;
@@ -198,9 +199,10 @@ void TestPieceCache::changedPartFindsOnlyTheSameBytes() {
             const int inBlock = row < firstRows ? row : row - firstRows;
             const std::size_t from = std::min(span.from, rowBytes);
             const std::size_t to = std::min(span.to, rowBytes);
-            std::fill(block.begin() + std::ptrdiff_t(std::size_t(inBlock) * rowBytes + from),
-                      block.begin() + std::ptrdiff_t(std::size_t(inBlock) * rowBytes + to),
-                      uchar(row == odd ? 0xa0 + content : row));
+            const auto rowStart = block.begin() + std::ptrdiff_t(std::size_t(inBlock) * rowBytes);
+            std::fill(rowStart + std::ptrdiff_t(from), rowStart + std::ptrdiff_t(to), uchar(row));
+            if (row == odd)
+                rowStart[std::ptrdiff_t(content == 1 ? from : to - 1)] = uchar(0xa0 + content);
             piece.changed.Add(PieceCache::RowBits(row, row, sourceRows), span.from, span.to);
         }
         if (random() % 4 == 0)
