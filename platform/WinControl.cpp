@@ -286,13 +286,22 @@ bool TWinControl::paintsItself() const {
 
 void TWinControl::PaintPicture(QPainter& painter, const QRect& widgetRect,
                                const ChildFilter& shows) {
-    PaintWindow(painter, widgetRect);
+    const auto paintedByChild = [&](const TControl* control) {
+        return control->IsWindowed() && control->Visible() &&
+               static_cast<const TWinControl*>(control)->paintsItself() &&
+               (!shows || shows(static_cast<const TWinControl*>(control)));
+    };
+    // A child window paints every pixel of its place, as it does on the screen: where one
+    // covers the whole place, nothing of this window's own painting would show.
+    const bool covered = std::any_of(m_controls.begin(), m_controls.end(), [&](TControl* c) {
+        return paintedByChild(c) && c->BoundsRect().translated(m_clientOffset).contains(widgetRect);
+    });
+    if (!covered)
+        PaintWindow(painter, widgetRect);
     for (TControl* control : m_controls) {
-        if (!control->IsWindowed() || !control->Visible())
+        if (!paintedByChild(control))
             continue;
         auto* child = static_cast<TWinControl*>(control);
-        if (!child->paintsItself() || (shows && !shows(child)))
-            continue;
         const QRect place = child->BoundsRect().translated(m_clientOffset);
         const QRect dirty = (place & widgetRect).translated(-place.topLeft());
         if (dirty.isEmpty())
