@@ -406,6 +406,13 @@ void ConsolePicture::copyIn(const QRect& tile, const std::vector<quint32>& pixel
     uchar* line = m_image.bits() + qsizetype(tile.top()) * stride +
                   qsizetype(tile.left()) * qsizetype(sizeof(quint32));
     const auto* from = reinterpret_cast<const uchar*>(pixels.data());
+    // A whole tile's row is a copy of a known size, done in place rather than by a call.
+    constexpr std::size_t wholeRow = TileSize * sizeof(quint32);
+    if (rowBytes == wholeRow) {
+        for (int y = 0; y < rows; ++y, from += wholeRow, line += stride)
+            std::memcpy(line, from, wholeRow);
+        return;
+    }
     for (int y = 0; y < rows; ++y, from += rowBytes, line += stride)
         std::memcpy(line, from, rowBytes);
 }
