@@ -52,7 +52,8 @@ void PieceCache::Part::Add(Rows moreRows, std::size_t moreFrom, std::size_t more
     rows |= moreRows;
 }
 
-PieceCache::Part PieceCache::differing(const std::vector<uchar>& kept, const Source& source) {
+PieceCache::Part PieceCache::differing(const std::vector<uchar>& kept, const Source& source,
+                                       bool firstOnly) {
     if (bytesIn(source) != kept.size())
         return Everything;
     const int sourceRows = rowsOf(source);
@@ -72,23 +73,11 @@ PieceCache::Part PieceCache::differing(const std::vector<uchar>& kept, const Sou
             while (keptRow[end - 1] == row[end - 1])
                 --end;
             result.Add(Rows(1) << bitOf(index, sourceRows), first, end);
+            if (firstOnly)
+                return result;
         }
     }
     return result;
-}
-
-bool PieceCache::same(const std::vector<uchar>& kept, const Source& source) {
-    if (bytesIn(source) != kept.size())
-        return false;
-    std::size_t at = 0;
-    for (const Block& block : source) {
-        const uchar* row = block.data;
-        for (int y = 0; y < block.rows; ++y, row += block.stride, at += block.rowBytes) {
-            if (std::memcmp(kept.data() + at, row, block.rowBytes) != 0)
-                return false;
-        }
-    }
-    return true;
 }
 
 void PieceCache::partAmong(const Source& source, const Part& part, std::vector<RowsAt>& result) {
@@ -195,7 +184,7 @@ const std::vector<quint32>* PieceCache::Find(int piece, const Source& source, co
         }
         // The changed part tells most states apart, also the ones compared whole.
         if (entry->source.size() == size && sameRows(entry->source, m_changedRows) &&
-            (!whole || same(entry->source, source))) {
+            (!whole || differing(entry->source, source, true).rows == 0)) {
             // It stands first now, the one it takes the place of where it stood: the order
             // of the others matters little, as a state apart from the last is passed over
             // unread.
@@ -230,7 +219,7 @@ void PieceCache::Keep(int piece, const Source& source, std::vector<quint32> pixe
     entry.differs.reserve(maxDiffers);
     for (std::size_t i = 0; i < std::min(kept.entries.size(), maxDiffers); ++i) {
         Entry& other = kept.entries[i];
-        const Part apart = differing(other.source, source);
+        const Part apart = differing(other.source, source, false);
         entry.differs.emplace_back(other.id, apart);
         if (other.differs.size() == maxDiffers)
             other.differs.erase(other.differs.begin());

@@ -78,9 +78,8 @@ private:
         bool firstIsLast = false;
     };
     // Where the kept bytes differ from the source: the rows, and the first and last bytes in
-    // them. Everything when the sizes differ.
-    static Part differing(const std::vector<uchar>& kept, const Source& source);
-    static bool same(const std::vector<uchar>& kept, const Source& source);
+    // them; with firstOnly, no more than the first such row. Everything when the sizes differ.
+    static Part differing(const std::vector<uchar>& kept, const Source& source, bool firstOnly);
     // Bytes of rows of one block of a source, where they lie and where they stand in a kept
     // copy: bytes of each row compared, rows a row's length apart in the copy.
     struct RowsAt {
